@@ -1,0 +1,22 @@
+// JSON-RPC framing and the MCP session methods.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "main/json/json_value.h"
+#include "server/server_state.h"
+
+namespace zelvan {
+
+// The reply to one parsed document, or nothing when no reply is due.
+std::optional<JsonValue> handle_message(ServerState& state, const JsonValue& message);
+
+JsonValue success_response(JsonValue id, JsonValue result);
+JsonValue error_response(JsonValue id, std::int64_t code, std::string message);
+
+// The reply to a document whose handling failed internally, or nothing when it has no id.
+std::optional<JsonValue> internal_error_reply(const JsonValue& message);
+
+}  // namespace zelvan

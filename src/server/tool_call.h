@@ -1,0 +1,22 @@
+// The door between tools/call and the tools.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "main/json/json_value.h"
+#include "server/server_state.h"
+#include "server/tool_result.h"
+
+namespace zelvan {
+
+// The name is not in the catalogue (answered with -32602).
+struct UnknownTool {};
+
+std::expected<ToolResult, UnknownTool> call_tool(ServerState& state, std::string_view name,
+                                                 const JsonValue& arguments);
+std::expected<ToolResult, std::string> dispatch_tool(ServerState& state, std::string_view name,
+                                                     const JsonValue& arguments);
+
+}  // namespace zelvan

@@ -1,0 +1,142 @@
+// The in-memory desktop of the unit tests: displays, images, windows and permissions as a
+// test sets them; every input event and every request recorded with what it carried.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "native/clock.h"
+#include "native/desktop.h"
+
+namespace zelvan::testing {
+
+// Time that moves only when a test (or a recorded pause) moves it.
+class FakeClock final : public Clock {
+ public:
+  TimePoint now() override { return now_; }
+  void sleep_for(Duration d) override {
+    pauses.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(d));
+    now_ += d;
+  }
+  void advance(Duration d) { now_ += d; }
+
+  std::vector<std::chrono::milliseconds> pauses;
+
+ private:
+  TimePoint now_{std::chrono::hours(1)};
+};
+
+// One primitive event as the input back end received it.
+struct PostedEvent {
+  enum class Kind { pointer_move, mouse_button, scroll, key, media_key, unicode_string };
+  Kind kind;
+  std::int32_t x = 0, y = 0;
+  PointerMoveKind move_kind = PointerMoveKind::moved;
+  MouseButton button = MouseButton::left;
+  bool down = false;
+  std::int64_t click_state = 0;
+  std::int32_t wheel1 = 0;
+  std::optional<std::int32_t> wheel2;
+  std::optional<InputKey> key;
+  std::uint16_t key_code = 0;
+  std::int64_t data1 = 0;
+  std::u16string text;
+  std::uint64_t flags = 0;
+  Clock::TimePoint at{};
+};
+
+struct FakeInputState {
+  std::vector<PostedEvent> events;
+  PointerLocation pointer;
+  unsigned buttons = 0;  // kLeftButtonBit ...
+  double double_click_interval = 0.5;
+  std::map<char32_t, std::uint16_t> layout;  // character -> key code
+  // The post of this kind fails once the event count reaches `fail_after` (never when absent).
+  std::optional<PostedEvent::Kind> fail_kind;
+  std::size_t fail_after = 0;
+  bool open = false;
+};
+
+class FakeInputBackend final : public InputBackend {
+ public:
+  FakeInputBackend(FakeInputState& state, Clock& clock) : state_(state), clock_(clock) { state_.open = true; }
+  ~FakeInputBackend() override { state_.open = false; }
+
+  PointerLocation pointer_location() override { return state_.pointer; }
+  unsigned pressed_buttons() override { return state_.buttons; }
+  double double_click_interval_seconds() override { return state_.double_click_interval; }
+  std::uint16_t key_code_for_character(char32_t c) override;
+
+  bool post_pointer_move(std::int32_t x, std::int32_t y, PointerMoveKind kind, std::uint64_t flags) override;
+  bool post_mouse_button(MouseButton button, bool down, std::int64_t click_state, PointerLocation at,
+                         std::uint64_t flags) override;
+  bool post_scroll_lines(std::int32_t wheel1, std::optional<std::int32_t> wheel2, std::uint64_t flags) override;
+  bool post_key(const InputKey& key, std::uint16_t key_code, bool down, std::uint64_t flags) override;
+  bool post_media_key(NamedKey key, bool down, std::int64_t data1) override;
+  bool post_unicode_string(const std::u16string& text) override;
+
+ private:
+  bool record(PostedEvent event);
+  FakeInputState& state_;
+  Clock& clock_;
+};
+
+class FakeDesktop final : public Desktop {
+ public:
+  explicit FakeDesktop(Clock& clock) : clock_(clock) {}
+
+  // What the desktop shows; a test edits these freely.
+  struct Display {
+    DisplayInfo info;
+    std::uint32_t id = 0;
+    std::optional<CapturedImage> image;  // absent: capture_display fails
+  };
+  std::vector<Display> displays;
+  std::optional<std::string> display_list_error;  // list_displays fails with this cause
+  std::optional<std::string> display_ids_error;   // active_display_ids fails with this cause
+  // Called between list_displays and active_display_ids, to make displays vanish.
+  std::function<void()> after_list_displays;
+
+  std::vector<WindowRecord> windows;
+  std::optional<std::string> window_list_error;
+  bool bring_to_front_fails = false;
+  std::vector<WindowRecord> brought_to_front;
+
+  bool screen_recording = true;
+  bool accessibility = true;
+  // What a request returns; the state itself stays as set above.
+  bool screen_recording_request_result = false;
+  bool accessibility_request_result = false;
+  std::vector<std::string> requests;  // "screen_recording" / "accessibility", in order
+
+  std::optional<std::string> open_input_error;
+  std::size_t open_input_calls = 0;
+  FakeInputState input;
+
+  // Builds a display with the geometry of `DisplayInfo` and a flat image of its pixel size.
+  static Display make_display(std::string name, std::int32_t x, std::int32_t y, std::uint32_t width,
+                              std::uint32_t height, float scale, bool primary, std::uint32_t id);
+  void add_display(Display display);
+
+  std::string os_name() const override { return "macos"; }
+  std::expected<std::vector<std::uint32_t>, std::string> active_display_ids() override;
+  std::expected<std::vector<DisplayInfo>, std::string> list_displays() override;
+  std::expected<CapturedImage, std::string> capture_display(std::uint32_t id) override;
+  std::expected<std::vector<WindowRecord>, std::string> enumerate_windows() override;
+  std::expected<void, std::string> bring_app_to_front(const WindowRecord& window) override;
+  bool screen_recording_granted() override { return screen_recording; }
+  bool accessibility_granted() override { return accessibility; }
+  bool request_screen_recording() override;
+  bool request_accessibility() override;
+  std::expected<std::unique_ptr<InputBackend>, std::string> open_input() override;
+
+ private:
+  Clock& clock_;
+};
+
+}  // namespace zelvan::testing
