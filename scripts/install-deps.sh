@@ -11,7 +11,10 @@ packages=(
   libxcb-ewmh-dev libxcb-icccm4-dev libxcb-keysyms1-dev
   xvfb x11-xserver-utils x11-utils xdotool openbox xserver-xephyr xterm
   python3
+  clang-16 libclang-rt-16-dev valgrind
 )
+# Node.js and npm run the real-client tests; a machine that has its own Node.js keeps it.
+command -v npm >/dev/null || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do

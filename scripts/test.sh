@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds, and runs every test: once in a normal build (unit,
 # process and end-to-end tests on a private Xvfb), once under AddressSanitizer and
-# UndefinedBehaviorSanitizer (unit and process tests).
+# UndefinedBehaviorSanitizer (unit and process tests), then each fuzz target for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,3 +16,5 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELVAN_SANITIZE=ON 
 ninja -C build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs" -LE e2e)
+
+bash scripts/fuzz.sh 15
