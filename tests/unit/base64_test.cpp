@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/image_decoding.h"
+
 namespace zelvan {
 namespace {
 
@@ -25,11 +27,13 @@ TEST(Base64, StandardAlphabetWithPadding) {
   EXPECT_EQ(base64_encode(std::vector<std::uint8_t>{0xFF}), "/w==");
 }
 
-TEST(Base64, LengthIsFourPerStartedGroupOfThree) {
+TEST(Base64, DecodesBackWithFourCharactersPerStartedGroupOfThree) {
   std::vector<std::uint8_t> bytes;
   for (std::size_t n = 0; n < 100; ++n) {
-    EXPECT_EQ(base64_encode(bytes).size(), (n + 2) / 3 * 4);
-    bytes.push_back(static_cast<std::uint8_t>(n * 37));
+    const std::string text = base64_encode(bytes);
+    EXPECT_EQ(text.size(), (n + 2) / 3 * 4);
+    EXPECT_EQ(testing::decode_base64(text), bytes);
+    bytes.push_back(static_cast<std::uint8_t>(n * 37 + 250));
   }
 }
 

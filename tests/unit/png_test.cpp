@@ -1,11 +1,12 @@
 #include "server/image/png.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "support/image_decoding.h"
 
 namespace zelvan {
 namespace {
@@ -32,46 +33,13 @@ RgbImage mixed_image(std::uint32_t width, std::uint32_t height) {
   return image;
 }
 
-struct Chunk {
-  std::string type;
-  std::vector<std::uint8_t> data;
-};
-
-std::uint32_t read_u32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
-std::vector<Chunk> chunks_of(const std::vector<std::uint8_t>& png) {
-  std::vector<Chunk> chunks;
-  for (std::size_t at = 8; at + 12 <= png.size();) {
-    const std::uint32_t length = read_u32(png.data() + at);
-    Chunk chunk{std::string(reinterpret_cast<const char*>(png.data() + at + 4), 4), {}};
-    chunk.data.assign(png.begin() + static_cast<std::ptrdiff_t>(at + 8),
-                      png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
-    chunks.push_back(std::move(chunk));
-    at += 12 + length;
-  }
-  return chunks;
-}
-
-// Decoded with libpng, which also checks every CRC and the zlib stream.
-std::vector<std::uint8_t> decode_rgb(const std::vector<std::uint8_t>& png, std::uint32_t& width,
-                                     std::uint32_t& height) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {
-    ADD_FAILURE() << image.message;
+std::vector<std::uint8_t> decode_rgb(const std::vector<std::uint8_t>& png) {
+  auto decoded = testing::decode_png_rgb(png);
+  if (!decoded) {
+    ADD_FAILURE() << decoded.error();
     return {};
   }
-  image.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-    ADD_FAILURE() << image.message;
-    return {};
-  }
-  width = image.width;
-  height = image.height;
-  return pixels;
+  return std::move(decoded->rgb);
 }
 
 TEST(EncodePng, DecodesToTheSamePixelsWithOnlyTheThreeChunks) {
@@ -81,7 +49,7 @@ TEST(EncodePng, DecodesToTheSamePixelsWithOnlyTheThreeChunks) {
   EXPECT_EQ(std::vector<std::uint8_t>(png->begin(), png->begin() + 8),
             (std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
 
-  const auto chunks = chunks_of(*png);
+  const auto chunks = testing::png_chunks(*png);
   ASSERT_EQ(chunks.size(), 3u);
   EXPECT_EQ(chunks[0].type, "IHDR");
   EXPECT_EQ(chunks[1].type, "IDAT");
@@ -91,17 +59,18 @@ TEST(EncodePng, DecodesToTheSamePixelsWithOnlyTheThreeChunks) {
   EXPECT_EQ(chunks[0].data,
             (std::vector<std::uint8_t>{0, 0, 0, 37, 0, 0, 0, 23, 8, 2, 0, 0, 0}));
 
-  std::uint32_t width = 0, height = 0;
-  EXPECT_EQ(decode_rgb(*png, width, height), image.pixels);
-  EXPECT_EQ(width, 37u);
-  EXPECT_EQ(height, 23u);
+  auto decoded = testing::decode_png_rgb(*png);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded->width, 37u);
+  EXPECT_EQ(decoded->height, 23u);
+  EXPECT_EQ(decoded->rgb, image.pixels);
 }
 
 TEST(EncodePng, SplitsTheStreamOverSeveralIdatChunks) {
   const RgbImage image = mixed_image(64, 40);
   auto png = encode_png(image, 100);
   ASSERT_TRUE(png) << png.error();
-  const auto chunks = chunks_of(*png);
+  const auto chunks = testing::png_chunks(*png);
   ASSERT_GT(chunks.size(), 4u);
   EXPECT_EQ(chunks.front().type, "IHDR");
   EXPECT_EQ(chunks.back().type, "IEND");
@@ -109,8 +78,7 @@ TEST(EncodePng, SplitsTheStreamOverSeveralIdatChunks) {
     EXPECT_EQ(chunks[i].type, "IDAT");
     EXPECT_LE(chunks[i].data.size(), 100u);
   }
-  std::uint32_t width = 0, height = 0;
-  EXPECT_EQ(decode_rgb(*png, width, height), image.pixels);
+  EXPECT_EQ(decode_rgb(*png), image.pixels);
 }
 
 TEST(EncodePng, EncodesTinyImagesAndRejectsEmptyOnes) {
@@ -118,8 +86,7 @@ TEST(EncodePng, EncodesTinyImagesAndRejectsEmptyOnes) {
     const RgbImage image = mixed_image(w, h);
     auto png = encode_png(image);
     ASSERT_TRUE(png) << png.error();
-    std::uint32_t width = 0, height = 0;
-    EXPECT_EQ(decode_rgb(*png, width, height), image.pixels) << w << "x" << h;
+    EXPECT_EQ(decode_rgb(*png), image.pixels) << w << "x" << h;
   }
   EXPECT_EQ(encode_png(RgbImage{0, 4, {}}).error(), "the image has no pixels");
   EXPECT_EQ(encode_png(RgbImage{2, 2, std::vector<std::uint8_t>(11)}).error(),
@@ -154,8 +121,7 @@ TEST(FilterRows, ChoosesTheFilterWithTheSmallestSignedSum) {
   // And libpng reconstructs every one of them.
   auto png = encode_png(image);
   ASSERT_TRUE(png);
-  std::uint32_t width = 0, height = 0;
-  EXPECT_EQ(decode_rgb(*png, width, height), image.pixels);
+  EXPECT_EQ(decode_rgb(*png), image.pixels);
 }
 
 }  // namespace
