@@ -1,5 +1,5 @@
 // The screenshot pipeline after capture, stage by stage and as the whole tool, on synthetic
-// desktops of 2560 × 1600 and 3024 × 1964 pixels. Compares the resampler with its direct
+// desktops (and full-frame photo-like pictures) of 2560 × 1600 and 3024 × 1964 pixels. Compares the resampler with its direct
 // transcription and the PNG encoder with libpng at level 1, and reports the peak memory of
 // one tool call against the captured frame.
 #include <benchmark/benchmark.h>
@@ -14,11 +14,15 @@
 #include <new>
 
 #include "../tests/support/reference_resample.h"
+#include "main/json/json_writer.h"
+#include "native/clock.h"
 #include "server/display_mapping.h"
 #include "server/image/base64.h"
 #include "server/image/colour.h"
 #include "server/image/png.h"
 #include "server/image/resample.h"
+#include "server/image/screenshot_png.h"
+#include "server/tools/screenshot_tool.h"
 #include "synthetic_desktop.h"
 
 // Every allocation of the process is counted, so that a benchmark can read the peak.
@@ -54,7 +58,8 @@ void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
 namespace zelvan::bench {
 namespace {
 
-constexpr std::array<std::array<std::uint32_t, 2>, 2> kSizes = {{{2560, 1600}, {3024, 1964}}};
+// The third size fits the 1400 limit and is only used where the unresampled path matters.
+constexpr std::array<std::array<std::uint32_t, 2>, 3> kSizes = {{{2560, 1600}, {3024, 1964}, {1280, 800}}};
 enum Kind { kDesktop = 0, kPhoto = 1 };
 
 RgbaImage photo_frame(std::uint32_t w, std::uint32_t h) {
@@ -206,6 +211,117 @@ void BM_Base64(benchmark::State& state) {
   label(state, size, kDesktop);
 }
 
+// One display whose capture hands over a frame prepared outside the timed region.
+class BenchDesktop final : public Desktop {
+ public:
+  DisplayInfo display;
+  CapturedImage next_frame;
+
+  std::string os_name() const override { return "linux"; }
+  std::expected<std::vector<std::uint32_t>, std::string> active_display_ids() override { return std::vector<std::uint32_t>{1}; }
+  std::expected<std::vector<DisplayInfo>, std::string> list_displays() override { return std::vector<DisplayInfo>{display}; }
+  std::expected<CapturedImage, std::string> capture_display(std::uint32_t) override { return std::move(next_frame); }
+  std::expected<std::vector<WindowRecord>, std::string> enumerate_windows() override { return {}; }
+  std::expected<void, std::string> bring_app_to_front(const WindowRecord&) override { return {}; }
+  bool screen_recording_granted() override { return true; }
+  bool accessibility_granted() override { return true; }
+  bool request_screen_recording() override { return true; }
+  bool request_accessibility() override { return true; }
+  std::expected<std::unique_ptr<InputBackend>, std::string> open_input() override { return std::unexpected("no input"); }
+};
+
+struct ToolBench {
+  SystemClock clock;
+  BenchDesktop desktop;
+  ServerState server{desktop, clock};
+  const JsonValue arguments = JsonValue::object({});
+
+  ToolBench(std::size_t size, int kind) {
+    const RgbaImage& source = frame(size, kind);
+    desktop.display = DisplayInfo{"Bench", 0, 0, 0, source.width / 2, source.height / 2,
+                                  source.width, source.height, 2.0f, true};
+  }
+  void prepare(std::size_t size, int kind) {
+    const RgbaImage& source = frame(size, kind);
+    desktop.next_frame = CapturedImage{source.width, source.height, source.pixels};
+  }
+};
+
+void BM_ScreenshotPng(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const int kind = static_cast<int>(state.range(1));
+  const RgbaImage& source = frame(size, kind);
+  const ImageSize t = target_of(source);
+  for (auto _ : state) {
+    state.PauseTiming();
+    RgbaImage copy = source;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(screenshot_png(std::move(copy), t.width, t.height));
+  }
+  label(state, size, kind);
+}
+
+// The whole tool after capture: choice, pipeline, mapping, information text, Base64.
+void BM_ScreenshotTool(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const int kind = static_cast<int>(state.range(1));
+  ToolBench bench(size, kind);
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench.prepare(size, kind);
+    state.ResumeTiming();
+    auto outcome = screenshot_tool(bench.server, bench.arguments);
+    if (!outcome) state.SkipWithError(outcome.error().c_str());
+    benchmark::DoNotOptimize(outcome);
+  }
+  label(state, size, kind);
+}
+
+// The tool plus its reply as the client receives it: the result as JSON, written as text.
+void BM_ScreenshotReplyLine(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const int kind = static_cast<int>(state.range(1));
+  ToolBench bench(size, kind);
+  std::size_t line_bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench.prepare(size, kind);
+    state.ResumeTiming();
+    auto outcome = screenshot_tool(bench.server, bench.arguments);
+    if (!outcome) {
+      state.SkipWithError(outcome.error().c_str());
+      break;
+    }
+    const std::string line = to_json(tool_result_json(std::move(*outcome)));
+    line_bytes = line.size();
+    benchmark::DoNotOptimize(line);
+  }
+  state.counters["line_bytes"] = static_cast<double>(line_bytes);
+  label(state, size, kind);
+}
+
+// Peak memory that one tool call allocates beyond what was live before it (the captured
+// frame, handed to the tool, counts as already there), as a multiple of the frame.
+void BM_ScreenshotToolPeakMemory(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const int kind = static_cast<int>(state.range(1));
+  ToolBench bench(size, kind);
+  double ratio = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench.prepare(size, kind);
+    const std::size_t frame_bytes = bench.desktop.next_frame.pixels.size();
+    const std::size_t before = g_live_bytes.load();
+    g_peak_bytes = before;
+    state.ResumeTiming();
+    auto outcome = screenshot_tool(bench.server, bench.arguments);
+    benchmark::DoNotOptimize(outcome);
+    ratio = static_cast<double>(g_peak_bytes.load() - before) / static_cast<double>(frame_bytes);
+  }
+  state.counters["peak_extra_per_frame"] = ratio;
+  label(state, size, kind);
+}
+
 void sizes(benchmark::internal::Benchmark* b) { b->Arg(0)->Arg(1); }
 void sizes_and_kinds(benchmark::internal::Benchmark* b) {
   for (int size : {0, 1})
@@ -219,8 +335,25 @@ BENCHMARK(BM_FilterRows)->Apply(sizes_and_kinds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodePng)->Apply(sizes_and_kinds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodePngLibpng)->Apply(sizes_and_kinds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Base64)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenshotPng)->Apply(sizes_and_kinds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenshotTool)->Apply(sizes_and_kinds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenshotReplyLine)->Apply(sizes_and_kinds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenshotToolPeakMemory)
+    ->Apply(sizes_and_kinds)
+    ->Args({2, kDesktop})
+    ->Args({2, kPhoto})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zelvan::bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // libdeflate allocates with malloc; route it through the counter as well.
+  libdeflate_set_memory_allocator(counted_malloc, counted_free);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
