@@ -1,7 +1,7 @@
 // The screenshot pipeline after capture, stage by stage and as the whole tool, on synthetic
-// desktops (and full-frame photo-like pictures) of 2560 × 1600 and 3024 × 1964 pixels. Compares the resampler with its direct
-// transcription and the PNG encoder with libpng at level 1, and reports the peak memory of
-// one tool call against the captured frame.
+// desktops (and full-frame photo-like pictures) of 2560 × 1600 and 3024 × 1964 pixels. Compares the
+// resampler with its direct transcription and the PNG encoder with libpng at level 1, and reports
+// the peak memory of one tool call against the captured frame.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <malloc.h>
@@ -59,7 +59,8 @@ namespace zelvan::bench {
 namespace {
 
 // The third size fits the 1400 limit and is only used where the unresampled path matters.
-constexpr std::array<std::array<std::uint32_t, 2>, 3> kSizes = {{{2560, 1600}, {3024, 1964}, {1280, 800}}};
+constexpr std::array<std::array<std::uint32_t, 2>, 3> kSizes = {
+    {{2560, 1600}, {3024, 1964}, {1280, 800}}};
 enum Kind { kDesktop = 0, kPhoto = 1 };
 
 RgbaImage photo_frame(std::uint32_t w, std::uint32_t h) {
@@ -107,7 +108,8 @@ void BM_ResampleReference(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0));
   const RgbaImage& source = frame(size, kDesktop);
   const ImageSize t = target_of(source);
-  for (auto _ : state) benchmark::DoNotOptimize(testing::reference_resample(source, t.width, t.height));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(testing::reference_resample(source, t.width, t.height));
   label(state, size, kDesktop);
 }
 
@@ -218,16 +220,24 @@ class BenchDesktop final : public Desktop {
   CapturedImage next_frame;
 
   std::string os_name() const override { return "linux"; }
-  std::expected<std::vector<std::uint32_t>, std::string> active_display_ids() override { return std::vector<std::uint32_t>{1}; }
-  std::expected<std::vector<DisplayInfo>, std::string> list_displays() override { return std::vector<DisplayInfo>{display}; }
-  std::expected<CapturedImage, std::string> capture_display(std::uint32_t) override { return std::move(next_frame); }
+  std::expected<std::vector<std::uint32_t>, std::string> active_display_ids() override {
+    return std::vector<std::uint32_t>{1};
+  }
+  std::expected<std::vector<DisplayInfo>, std::string> list_displays() override {
+    return std::vector<DisplayInfo>{display};
+  }
+  std::expected<CapturedImage, std::string> capture_display(std::uint32_t) override {
+    return std::move(next_frame);
+  }
   std::expected<std::vector<WindowRecord>, std::string> enumerate_windows() override { return {}; }
   std::expected<void, std::string> bring_app_to_front(const WindowRecord&) override { return {}; }
   bool screen_recording_granted() override { return true; }
   bool accessibility_granted() override { return true; }
   bool request_screen_recording() override { return true; }
   bool request_accessibility() override { return true; }
-  std::expected<std::unique_ptr<InputBackend>, std::string> open_input() override { return std::unexpected("no input"); }
+  std::expected<std::unique_ptr<InputBackend>, std::string> open_input() override {
+    return std::unexpected("no input");
+  }
 };
 
 struct ToolBench {
@@ -238,8 +248,9 @@ struct ToolBench {
 
   ToolBench(std::size_t size, int kind) {
     const RgbaImage& source = frame(size, kind);
-    desktop.display = DisplayInfo{"Bench", 0, 0, 0, source.width / 2, source.height / 2,
-                                  source.width, source.height, 2.0f, true};
+    desktop.display =
+        DisplayInfo{"Bench",       0,    0,   0, source.width / 2, source.height / 2, source.width,
+                    source.height, 2.0f, true};
   }
   void prepare(std::size_t size, int kind) {
     const RgbaImage& source = frame(size, kind);

@@ -25,17 +25,16 @@ void bgra_row_to_rgba(const std::uint8_t* __restrict in, std::uint8_t* __restric
 
 std::string short_buffer_text(std::size_t length, std::uint32_t width, std::uint32_t height,
                               std::size_t bytes_per_row) {
-  return "the raw pixel buffer could not be turned into an RGBA image (" +
-         std::to_string(length) + " bytes for " + std::to_string(width) + " x " +
-         std::to_string(height) + " pixels at " + std::to_string(bytes_per_row) +
-         " bytes per row)";
+  return "the raw pixel buffer could not be turned into an RGBA image (" + std::to_string(length) +
+         " bytes for " + std::to_string(width) + " x " + std::to_string(height) + " pixels at " +
+         std::to_string(bytes_per_row) + " bytes per row)";
 }
 
 }  // namespace
 
 std::expected<CapturedImage, std::string> pack_bgra_rows(std::span<const std::uint8_t> data,
-                                                        std::uint32_t width, std::uint32_t height,
-                                                        std::size_t bytes_per_row) {
+                                                         std::uint32_t width, std::uint32_t height,
+                                                         std::size_t bytes_per_row) {
   const std::size_t row_bytes = std::size_t{width} * kBytesPerPixel;
   if (bytes_per_row == 0 || bytes_per_row < row_bytes) {
     return std::unexpected("the capture's rows of " + std::to_string(bytes_per_row) +

@@ -9,13 +9,14 @@ namespace {
 
 // Rows of B,G,R,A pixels numbered so that every byte tells where it came from, each row
 // followed by `padding` bytes of 0xEE.
-std::vector<std::uint8_t> bgra_rows(std::uint32_t width, std::uint32_t height, std::size_t padding) {
+std::vector<std::uint8_t> bgra_rows(std::uint32_t width, std::uint32_t height,
+                                    std::size_t padding) {
   std::vector<std::uint8_t> data;
   for (std::uint32_t r = 0; r < height; ++r) {
     for (std::uint32_t c = 0; c < width; ++c) {
       const auto n = static_cast<std::uint8_t>((r * width + c) * 4);
-      data.insert(data.end(), {n, static_cast<std::uint8_t>(n + 1), static_cast<std::uint8_t>(n + 2),
-                               static_cast<std::uint8_t>(n + 3)});
+      data.insert(data.end(), {n, static_cast<std::uint8_t>(n + 1),
+                               static_cast<std::uint8_t>(n + 2), static_cast<std::uint8_t>(n + 3)});
     }
     data.insert(data.end(), padding, 0xEE);
   }
@@ -65,8 +66,10 @@ TEST(PackBgraRows, AcceptsALastRowWithoutItsPadding) {
 
 TEST(PackBgraRows, FailsWithATextOnImpossibleLayouts) {
   const auto data = bgra_rows(4, 4, 0);
-  EXPECT_EQ(pack_bgra_rows(data, 4, 4, 0).error(), "the capture's rows of 0 bytes cannot hold 4 pixels");
-  EXPECT_EQ(pack_bgra_rows(data, 4, 4, 15).error(), "the capture's rows of 15 bytes cannot hold 4 pixels");
+  EXPECT_EQ(pack_bgra_rows(data, 4, 4, 0).error(),
+            "the capture's rows of 0 bytes cannot hold 4 pixels");
+  EXPECT_EQ(pack_bgra_rows(data, 4, 4, 15).error(),
+            "the capture's rows of 15 bytes cannot hold 4 pixels");
   EXPECT_EQ(pack_bgra_rows(data, 4, 5, 16).error(),
             "the raw pixel buffer could not be turned into an RGBA image (64 bytes for 4 x 5 "
             "pixels at 16 bytes per row)");

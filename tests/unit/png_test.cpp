@@ -21,12 +21,34 @@ RgbImage mixed_image(std::uint32_t width, std::uint32_t height) {
       noise = noise * 1103515245u + 12345u;
       const auto random = static_cast<std::uint8_t>(noise >> 24);
       switch (y % 6) {
-        case 0: p[0] = static_cast<std::uint8_t>(x * 7); p[1] = 30; p[2] = static_cast<std::uint8_t>(x); break;
-        case 1: std::memcpy(p, p - std::size_t{width} * 3, 3); break;
-        case 2: p[0] = random; p[1] = static_cast<std::uint8_t>(random / 2); p[2] = 255; break;
-        case 3: p[0] = static_cast<std::uint8_t>(x + y); p[1] = static_cast<std::uint8_t>(x * 3 + y); p[2] = static_cast<std::uint8_t>(y * 9); break;
-        case 4: p[0] = x % 8 < 4 ? 250 : 3; p[1] = p[0]; p[2] = static_cast<std::uint8_t>(200 - x % 8); break;
-        default: p[0] = static_cast<std::uint8_t>(random & 3); p[1] = 1; p[2] = static_cast<std::uint8_t>(random & 1); break;
+        case 0:
+          p[0] = static_cast<std::uint8_t>(x * 7);
+          p[1] = 30;
+          p[2] = static_cast<std::uint8_t>(x);
+          break;
+        case 1:
+          std::memcpy(p, p - std::size_t{width} * 3, 3);
+          break;
+        case 2:
+          p[0] = random;
+          p[1] = static_cast<std::uint8_t>(random / 2);
+          p[2] = 255;
+          break;
+        case 3:
+          p[0] = static_cast<std::uint8_t>(x + y);
+          p[1] = static_cast<std::uint8_t>(x * 3 + y);
+          p[2] = static_cast<std::uint8_t>(y * 9);
+          break;
+        case 4:
+          p[0] = x % 8 < 4 ? 250 : 3;
+          p[1] = p[0];
+          p[2] = static_cast<std::uint8_t>(200 - x % 8);
+          break;
+        default:
+          p[0] = static_cast<std::uint8_t>(random & 3);
+          p[1] = 1;
+          p[2] = static_cast<std::uint8_t>(random & 1);
+          break;
       }
     }
   }
@@ -56,8 +78,7 @@ TEST(EncodePng, DecodesToTheSamePixelsWithOnlyTheThreeChunks) {
   EXPECT_EQ(chunks[2].type, "IEND");
   EXPECT_TRUE(chunks[2].data.empty());
   // Width 37, height 23, depth 8, truecolour, deflate, adaptive filtering, no interlace.
-  EXPECT_EQ(chunks[0].data,
-            (std::vector<std::uint8_t>{0, 0, 0, 37, 0, 0, 0, 23, 8, 2, 0, 0, 0}));
+  EXPECT_EQ(chunks[0].data, (std::vector<std::uint8_t>{0, 0, 0, 37, 0, 0, 0, 23, 8, 2, 0, 0, 0}));
 
   auto decoded = testing::decode_png_rgb(*png);
   ASSERT_TRUE(decoded) << decoded.error();
@@ -100,12 +121,15 @@ TEST(FilterRows, ChoosesTheFilterWithTheSmallestSignedSum) {
   RgbImage image{kWidth, 7, std::vector<std::uint8_t>(7 * n)};
   auto row = [&](std::size_t y) { return image.pixels.data() + y * n; };
   std::uint32_t noise = 99;
-  auto random = [&] { return static_cast<std::uint8_t>((noise = noise * 1103515245u + 12345u) >> 24); };
+  auto random = [&] {
+    return static_cast<std::uint8_t>((noise = noise * 1103515245u + 12345u) >> 24);
+  };
   for (std::size_t i = 0; i < n; ++i) row(0)[i] = random();
   // Row 1 stays zero: None, tied with Sub, and ties go to the lower type.
-  for (std::size_t i = 0; i < n; ++i) row(2)[i] = static_cast<std::uint8_t>(i / 3 + i % 3);  // ramp: Sub
-  std::memcpy(row(3), row(2), n);  // repeated row: Up
-  for (std::size_t i = 0; i < n; ++i) {  // the mean of left and above: Average
+  for (std::size_t i = 0; i < n; ++i)
+    row(2)[i] = static_cast<std::uint8_t>(i / 3 + i % 3);  // ramp: Sub
+  std::memcpy(row(3), row(2), n);                          // repeated row: Up
+  for (std::size_t i = 0; i < n; ++i) {                    // the mean of left and above: Average
     row(4)[i] = static_cast<std::uint8_t>(((i < 3 ? 0 : row(4)[i - 3]) + row(3)[i]) >> 1);
   }
   for (std::size_t i = 0; i < n; ++i) row(5)[i] = i < n / 2 ? random() : 20;

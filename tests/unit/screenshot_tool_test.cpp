@@ -18,9 +18,9 @@ namespace {
 using testing::FakeDesktop;
 
 constexpr std::string_view kRefusal =
-    "화면 기록 권한이 없습니다. permissions 도구를 request=true 로 불러 사용자에게 시스템 설정 > "
-    "개인정보 보호 및 보안 > 화면 및 시스템 오디오 기록에서 Zelvan 를 켜도록 안내하세요. 켠 뒤 앱을 "
-    "다시 시작해야 할 수 있습니다.";
+    "화면 기록 권한이 없습니다. permissions 도구를 request=true 로 불러 사용자에게 "
+    "시스템 설정 > 개인정보 보호 및 보안 > 화면 및 시스템 오디오 기록에서 Zelvan 를 "
+    "켜도록 안내하세요. 켠 뒤 앱을 다시 시작해야 할 수 있습니다.";
 
 // A picture in which every pixel differs and every channel differs, alpha included.
 CapturedImage pattern(std::uint32_t width, std::uint32_t height) {
@@ -156,7 +156,8 @@ TEST_F(ScreenshotTest, PointerPositionsStayOnTheCapturedDisplay) {
   desktop.add_display(FakeDesktop::make_display("Left", -1512, 0, 1512, 982, 2.0f, false, 5));
   successful_screenshot(session, R"({"display":1})");
   const auto map = [&](double x, double y) {
-    return map_point(state, JsonValue::object({{"x", JsonValue(x)}, {"y", JsonValue(y)}}), "x", "y");
+    return map_point(state, JsonValue::object({{"x", JsonValue(x)}, {"y", JsonValue(y)}}), "x",
+                     "y");
   };
   EXPECT_EQ(map(700, 454.5), (ScreenPoint{-756, 491}));
   EXPECT_EQ(map(5000, -20), (ScreenPoint{-1, 0}));  // pulled to the edge, never onto Main
@@ -169,11 +170,11 @@ TEST_F(ScreenshotTest, ReadsTheDisplayArgumentAndRemembersTheLastDisplay) {
     std::string_view arguments;
     std::uint64_t display;
   };
-  for (const Case& c : {Case{R"({"display":"1"})", 1}, Case{R"({"display":-1})", 0},
-                        Case{R"({"display":0.9})", 0}, Case{R"({"display":1})", 1},
-                        Case{R"({"display":true})", 1}, Case{R"({})", 1},
-                        Case{R"({"display":null})", 1}, Case{R"({"display":" 0 "})", 0},
-                        Case{R"({"display":"first"})", 0}, Case{R"([])", 0}}) {
+  for (const Case& c :
+       {Case{R"({"display":"1"})", 1}, Case{R"({"display":-1})", 0}, Case{R"({"display":0.9})", 0},
+        Case{R"({"display":1})", 1}, Case{R"({"display":true})", 1}, Case{R"({})", 1},
+        Case{R"({"display":null})", 1}, Case{R"({"display":" 0 "})", 0},
+        Case{R"({"display":"first"})", 0}, Case{R"([])", 0}}) {
     const Reply reply = successful_screenshot(session, c.arguments);
     EXPECT_NE(reply.text.find(R"("display":)" + std::to_string(c.display) + ","), std::string::npos)
         << c.arguments << " -> " << reply.text;
@@ -214,11 +215,16 @@ TEST_F(ScreenshotTest, EveryFailureLeavesTheMappingAsItWas) {
     std::string_view error;
   };
   const std::vector<Case> cases = {
-      {"list fails", [](FakeDesktop& d) { d.display_list_error = "CGGetActiveDisplayList failed: CGError(1001)"; },
+      {"list fails",
+       [](FakeDesktop& d) {
+         d.display_list_error = "CGGetActiveDisplayList failed: CGError(1001)";
+       },
        "{}", "cannot list displays: CGGetActiveDisplayList failed: CGError(1001)"},
       {"no displays", [](FakeDesktop& d) { d.displays.clear(); }, "{}", "no displays found"},
-      {"too high", [](FakeDesktop&) {}, R"({"display":2})", "display 2 does not exist (2 displays)"},
-      {"ids fail", [](FakeDesktop& d) { d.display_ids_error = "CGGetActiveDisplayList failed: CGError(1000)"; },
+      {"too high", [](FakeDesktop&) {}, R"({"display":2})",
+       "display 2 does not exist (2 displays)"},
+      {"ids fail",
+       [](FakeDesktop& d) { d.display_ids_error = "CGGetActiveDisplayList failed: CGError(1000)"; },
        "{}", "cannot list displays: CGGetActiveDisplayList failed: CGError(1000)"},
       {"display vanishes",
        [](FakeDesktop& d) { d.after_list_displays = [&d] { d.displays.pop_back(); }; },
@@ -228,7 +234,9 @@ TEST_F(ScreenshotTest, EveryFailureLeavesTheMappingAsItWas) {
       {"empty capture", [](FakeDesktop& d) { d.displays[1].image = CapturedImage{}; }, "{}",
        "screen capture failed: the captured image is empty"},
       {"short capture",
-       [](FakeDesktop& d) { d.displays[1].image = CapturedImage{640, 480, std::vector<std::uint8_t>(640 * 479 * 4)}; },
+       [](FakeDesktop& d) {
+         d.displays[1].image = CapturedImage{640, 480, std::vector<std::uint8_t>(640 * 479 * 4)};
+       },
        "{}", "screen capture failed: the captured image holds fewer pixels than its size"},
   };
   for (const Case& c : cases) {

@@ -18,7 +18,8 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
   text.resize_and_overwrite(length, [&](char* out, std::size_t) {
     const std::uint8_t* in = bytes.data();
     for (std::size_t i = 0; i < full; ++i, in += 3, out += 4) {
-      const std::uint32_t group = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
+      const std::uint32_t group =
+          (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
       out[0] = kAlphabet[group >> 18];
       out[1] = kAlphabet[(group >> 12) & 63];
       out[2] = kAlphabet[(group >> 6) & 63];

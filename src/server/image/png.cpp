@@ -24,7 +24,8 @@ constexpr std::size_t kFilterCount = 5;
 
 std::uint32_t sum_of_signed_magnitudes(const std::uint8_t* bytes, std::size_t n) {
   std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < n; ++i) sum += static_cast<std::uint32_t>(std::abs(static_cast<std::int8_t>(bytes[i])));
+  for (std::size_t i = 0; i < n; ++i)
+    sum += static_cast<std::uint32_t>(std::abs(static_cast<std::int8_t>(bytes[i])));
   return sum;
 }
 
@@ -139,7 +140,8 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(RgbImage image,
   std::uint8_t* ihdr = png.data() + kSignature.size();
   put_u32(ihdr + 8, width);
   put_u32(ihdr + 12, height);
-  const std::uint8_t ihdr_rest[] = {8, 2, 0, 0, 0};  // depth 8, truecolour, deflate, adaptive, progressive
+  const std::uint8_t ihdr_rest[] = {8, 2, 0, 0,
+                                    0};  // depth 8, truecolour, deflate, adaptive, progressive
   std::memcpy(ihdr + 16, ihdr_rest, sizeof ihdr_rest);
   seal_chunk(ihdr, "IHDR", kIhdrLength);
 

@@ -32,10 +32,10 @@ TapTable tap_table(std::uint32_t n, std::uint32_t m) {
   table.taps.reserve(m);
   for (std::uint32_t j = 0; j < m; ++j) {
     const float centre = (static_cast<float>(j) + 0.5f) * ratio;
-    const auto first = std::clamp(static_cast<std::int64_t>(std::floor(centre - support)),
-                                  std::int64_t{0}, last);
-    const auto end = std::clamp(static_cast<std::int64_t>(std::ceil(centre + support)), first + 1,
-                                last + 1);
+    const auto first =
+        std::clamp(static_cast<std::int64_t>(std::floor(centre - support)), std::int64_t{0}, last);
+    const auto end =
+        std::clamp(static_cast<std::int64_t>(std::ceil(centre + support)), first + 1, last + 1);
     Taps taps{static_cast<std::size_t>(first), static_cast<std::size_t>(end - first),
               table.weights.size()};
     float sum = 0.0f;

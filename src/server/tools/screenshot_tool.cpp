@@ -15,9 +15,9 @@ namespace zelvan {
 namespace {
 
 constexpr std::string_view kScreenRecordingRefusal =
-    "화면 기록 권한이 없습니다. permissions 도구를 request=true 로 불러 사용자에게 시스템 설정 > "
-    "개인정보 보호 및 보안 > 화면 및 시스템 오디오 기록에서 Zelvan 를 켜도록 안내하세요. 켠 뒤 앱을 "
-    "다시 시작해야 할 수 있습니다.";
+    "화면 기록 권한이 없습니다. permissions 도구를 request=true 로 불러 사용자에게 "
+    "시스템 설정 > 개인정보 보호 및 보안 > 화면 및 시스템 오디오 기록에서 Zelvan 를 "
+    "켜도록 안내하세요. 켠 뒤 앱을 다시 시작해야 할 수 있습니다.";
 
 constexpr std::string_view kCoordinatesNote =
     "Coordinates for click/move/drag/scroll are in this screenshot's pixels.";
@@ -32,7 +32,9 @@ std::expected<void, std::string> check_frame(const CapturedImage& image) {
   return {};
 }
 
-JsonValue finite_or_null(double value) { return std::isfinite(value) ? JsonValue(value) : JsonValue(); }
+JsonValue finite_or_null(double value) {
+  return std::isfinite(value) ? JsonValue(value) : JsonValue();
+}
 
 struct Shot {
   std::uint64_t index = 0;
@@ -76,7 +78,8 @@ ToolOutcome screenshot_tool(ServerState& state, const JsonValue& arguments) {
   const DisplayInfo display = std::move((*displays)[index]);
 
   // Checked after the choice, so that a display that does not exist is reported as such.
-  if (!desktop.screen_recording_granted()) return std::unexpected(std::string(kScreenRecordingRefusal));
+  if (!desktop.screen_recording_granted())
+    return std::unexpected(std::string(kScreenRecordingRefusal));
 
   const auto ids = desktop.active_display_ids();
   if (!ids) return std::unexpected("cannot list displays: " + ids.error());
@@ -91,8 +94,9 @@ ToolOutcome screenshot_tool(ServerState& state, const JsonValue& arguments) {
 
   const Shot shot{index, displays->size(), captured->width, captured->height,
                   screenshot_size(captured->width, captured->height)};
-  auto png = screenshot_png(RgbaImage{captured->width, captured->height, std::move(captured->pixels)},
-                            shot.size.width, shot.size.height);
+  auto png =
+      screenshot_png(RgbaImage{captured->width, captured->height, std::move(captured->pixels)},
+                     shot.size.width, shot.size.height);
   if (!png) return std::unexpected("png encode failed: " + png.error());
 
   record_mapping(state, index, display, shot.size);
