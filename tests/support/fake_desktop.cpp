@@ -1,6 +1,7 @@
 #include "support/fake_desktop.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace zelvan::testing {
 
@@ -139,6 +140,16 @@ std::expected<void, std::string> FakeDesktop::bring_app_to_front(const WindowRec
   brought_to_front.push_back(window);
   if (bring_to_front_fails) return std::unexpected("could not bring the app to the front");
   return {};
+}
+
+bool FakeDesktop::screen_recording_granted() {
+  if (permission_checks_throw) throw std::logic_error("permission check failed");
+  return screen_recording;
+}
+
+bool FakeDesktop::accessibility_granted() {
+  if (permission_checks_throw) throw std::logic_error("permission check failed");
+  return accessibility;
 }
 
 bool FakeDesktop::request_screen_recording() {

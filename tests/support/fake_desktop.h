@@ -113,6 +113,8 @@ class FakeDesktop final : public Desktop {
   bool screen_recording_request_result = false;
   bool accessibility_request_result = false;
   std::vector<std::string> requests;  // "screen_recording" / "accessibility", in order
+  // When set, the permission checks throw: a broken invariant deep inside a request.
+  bool permission_checks_throw = false;
 
   std::optional<std::string> open_input_error;
   std::size_t open_input_calls = 0;
@@ -129,8 +131,8 @@ class FakeDesktop final : public Desktop {
   std::expected<CapturedImage, std::string> capture_display(std::uint32_t id) override;
   std::expected<std::vector<WindowRecord>, std::string> enumerate_windows() override;
   std::expected<void, std::string> bring_app_to_front(const WindowRecord& window) override;
-  bool screen_recording_granted() override { return screen_recording; }
-  bool accessibility_granted() override { return accessibility; }
+  bool screen_recording_granted() override;
+  bool accessibility_granted() override;
   bool request_screen_recording() override;
   bool request_accessibility() override;
   std::expected<std::unique_ptr<InputBackend>, std::string> open_input() override;

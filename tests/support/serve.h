@@ -1,0 +1,13 @@
+// Runs the real line loop over a given input and returns the lines it wrote.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "server/server_state.h"
+
+namespace zelvan::testing {
+
+std::vector<std::string> serve_lines(ServerState& state, const std::string& input);
+
+}  // namespace zelvan::testing

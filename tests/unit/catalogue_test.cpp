@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "main/json/json_writer.h"
+#include "server/catalogue.h"
+
+namespace zelvan {
+namespace {
+
+TEST(Catalogue, ClickEntryIsWrittenExactly) {
+  const JsonValue catalogue = tool_catalogue();
+  EXPECT_EQ(to_json(catalogue.as_array().at(1)),
+            R"({"description":"Move the mouse to (x, y) in screenshot pixels and click.","inputSchema":{"properties":{"button":{"default":"left","enum":["left","right","middle"],"type":"string"},"x":{"description":"X in screenshot pixels (from the latest screenshot)","type":"number"},"y":{"description":"Y in screenshot pixels (from the latest screenshot)","type":"number"}},"required":["x","y"],"type":"object"},"name":"click"})");
+}
+
+// The whole catalogue, entry by entry: names in order, and each schema's exact text.
+TEST(Catalogue, EveryEntryHasItsNameDescriptionAndSchema) {
+  struct Expected {
+    const char* name;
+    const char* description;
+    const char* schema;
+  };
+  const Expected expected[] = {
+      {"screenshot",
+       "Capture a display as PNG (long side downscaled to at most 1400px). Returns the image plus JSON with "
+       "width/height and `scale` (screen units per screenshot pixel). All other tools take coordinates in this "
+       "screenshot's pixel space.",
+       R"({"properties":{"display":{"description":"Display index (default: the primary display, or the one last used)","minimum":0,"type":"integer"}},"type":"object"})"},
+      {"click", nullptr, nullptr},
+      {"double_click", "Double-click at (x, y) in screenshot pixels.",
+       R"({"properties":{"x":{"description":"X in screenshot pixels (from the latest screenshot)","type":"number"},"y":{"description":"Y in screenshot pixels (from the latest screenshot)","type":"number"}},"required":["x","y"],"type":"object"})"},
+      {"move", "Move the mouse to (x, y) in screenshot pixels without clicking.",
+       R"({"properties":{"x":{"description":"X in screenshot pixels (from the latest screenshot)","type":"number"},"y":{"description":"Y in screenshot pixels (from the latest screenshot)","type":"number"}},"required":["x","y"],"type":"object"})"},
+      {"drag", "Press the left button at (x1, y1), drag to (x2, y2) and release. Screenshot pixels.",
+       R"({"properties":{"x1":{"type":"number"},"x2":{"type":"number"},"y1":{"type":"number"},"y2":{"type":"number"}},"required":["x1","y1","x2","y2"],"type":"object"})"},
+      {"type", "Type text into the focused control (Unicode, including Korean).",
+       R"({"properties":{"text":{"type":"string"}},"required":["text"],"type":"object"})"},
+      {"key",
+       "Press a key or combo, e.g. \"enter\", \"ctrl+c\", \"cmd+shift+4\", \"alt+tab\", \"f5\". Use cmd on macOS "
+       "and ctrl on Windows for shortcuts.",
+       R"({"properties":{"combo":{"type":"string"}},"required":["combo"],"type":"object"})"},
+      {"scroll",
+       "Scroll the mouse wheel at (x, y). dy > 0 scrolls down, dy < 0 up; dx > 0 right. Units are wheel notches "
+       "(about 3 lines each).",
+       R"({"properties":{"dx":{"default":0,"type":"integer"},"dy":{"default":3,"type":"integer"},"x":{"description":"X in screenshot pixels (from the latest screenshot)","type":"number"},"y":{"description":"Y in screenshot pixels (from the latest screenshot)","type":"number"}},"required":["x","y"],"type":"object"})"},
+      {"list_windows", "List top-level windows (id, app, title, position, size).",
+       R"({"properties":{},"type":"object"})"},
+      {"focus_window",
+       "Bring a window to the front by id (from list_windows) or by a case-insensitive title/app substring. Best "
+       "effort.",
+       R"({"properties":{"id":{"type":"integer"},"title":{"type":"string"}},"type":"object"})"},
+      {"permissions",
+       "Report OS permissions needed for screen capture and input (macOS: Screen Recording and Accessibility). "
+       "With request=true, opens the macOS permission prompts.",
+       R"({"properties":{"request":{"default":false,"type":"boolean"}},"type":"object"})"},
+  };
+  const JsonValue catalogue = tool_catalogue();
+  ASSERT_EQ(catalogue.as_array().size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const JsonValue& entry = catalogue.as_array()[i];
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(entry.as_object().size(), 3u);
+    EXPECT_EQ(entry.find("name")->as_string(), expected[i].name);
+    if (expected[i].description == nullptr) continue;
+    EXPECT_EQ(entry.find("description")->as_string(), expected[i].description);
+    EXPECT_EQ(to_json(*entry.find("inputSchema")), expected[i].schema);
+  }
+  EXPECT_EQ(std::string(expected[6].description).size(), 129u);
+}
+
+TEST(Catalogue, NameTestIsExact) {
+  EXPECT_TRUE(is_catalogue_tool("screenshot"));
+  EXPECT_TRUE(is_catalogue_tool("permissions"));
+  for (const char* name : {"Screenshot", "move ", " move", "", "MOVE", "list-windows"}) {
+    EXPECT_FALSE(is_catalogue_tool(name)) << name;
+  }
+}
+
+TEST(Catalogue, PointerSchemaIgnoresANonObjectArgument) {
+  EXPECT_EQ(to_json(pointer_schema(JsonValue("button"))), to_json(pointer_schema(JsonValue(JsonValue::Object{}))));
+}
+
+}  // namespace
+}  // namespace zelvan

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "support/session.h"
+
+namespace zelvan {
+namespace {
+
+constexpr const char* kScreenGuide =
+    "시스템 설정 > 개인정보 보호 및 보안 > 화면 및 시스템 오디오 기록에서 Zelvan 를 켜 주세요 (켠 뒤 Zelvan 를 다시 시작).";
+constexpr const char* kAccessGuide = "시스템 설정 > 개인정보 보호 및 보안 > 손쉬운 사용에서 Zelvan 를 켜 주세요.";
+constexpr const char* kUrls =
+    R"("settings_urls":{"accessibility":"x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility","screen_recording":"x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture"})";
+
+std::string report(bool accessibility, std::string guide, bool requested, bool screen_recording) {
+  return std::string("{\"accessibility\":") + (accessibility ? "true" : "false") + ",\"guide\":[" + guide +
+         "],\"os\":\"macos\",\"requested\":" + (requested ? "true" : "false") +
+         ",\"screen_recording\":" + (screen_recording ? "true" : "false") + "," + kUrls + "}";
+}
+
+std::string quoted(const char* s) { return std::string("\"") + s + "\""; }
+
+TEST(PermissionsTool, ReportsEachStateWithItsGuidance) {
+  EXPECT_EQ(std::string(kScreenGuide).size(), 156u);
+  EXPECT_EQ(std::string(kAccessGuide).size(), 100u);
+  const struct {
+    bool screen_recording, accessibility;
+    std::string guide;
+  } cases[] = {
+      {true, true, ""},
+      {false, true, quoted(kScreenGuide)},
+      {true, false, quoted(kAccessGuide)},
+      {false, false, quoted(kScreenGuide) + "," + quoted(kAccessGuide)},
+  };
+  for (const auto& c : cases) {
+    for (bool request : {false, true}) {
+      testing::Session s;
+      s.desktop.screen_recording = c.screen_recording;
+      s.desktop.accessibility = c.accessibility;
+      const auto outcome = s.call_tool_text("permissions", request ? R"({"request":true})" : "{}");
+      EXPECT_FALSE(outcome.is_error);
+      // The requests return false here, so a missing permission stays missing after a request.
+      EXPECT_EQ(outcome.text, report(c.accessibility, c.guide, request, c.screen_recording));
+      std::vector<std::string> expected_requests;
+      if (request && !c.screen_recording) expected_requests.push_back("screen_recording");
+      if (request && !c.accessibility) expected_requests.push_back("accessibility");
+      EXPECT_EQ(s.desktop.requests, expected_requests);
+    }
+  }
+}
+
+TEST(PermissionsTool, ReportsWhatARequestReturned) {
+  testing::Session s;
+  s.desktop.screen_recording = false;
+  s.desktop.accessibility = false;
+  s.desktop.accessibility_request_result = true;
+  EXPECT_EQ(s.call_tool_text("permissions", R"({"request":true})").text, report(true, quoted(kScreenGuide), true, false));
+}
+
+TEST(PermissionsTool, OnlyTheLiteralTrueRequests) {
+  for (const char* args : {R"({"request":"true"})", R"({"request":1})", "null", "[true]"}) {
+    testing::Session s;
+    s.desktop.screen_recording = false;
+    EXPECT_EQ(s.call_tool_text("permissions", args).text, report(true, quoted(kScreenGuide), false, false)) << args;
+    EXPECT_TRUE(s.desktop.requests.empty()) << args;
+  }
+}
+
+TEST(PermissionsTool, WholeReplyWithBothMissing) {
+  testing::Session s;
+  s.desktop.screen_recording = false;
+  s.desktop.accessibility = false;
+  EXPECT_EQ(s.call("permissions"),
+            R"({"content":[{"text":"{\"accessibility\":false,\"guide\":[\")" + std::string(kScreenGuide) +
+                R"(\",\")" + kAccessGuide +
+                R"(\"],\"os\":\"macos\",\"requested\":false,\"screen_recording\":false,\"settings_urls\":{\"accessibility\":\"x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility\",\"screen_recording\":\"x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture\"}}","type":"text"}]})");
+}
+
+}  // namespace
+}  // namespace zelvan
