@@ -1,25 +1,14 @@
 #include "native/window_rules.h"
 
 #include <array>
-#include <cmath>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
 
+#include "common/numeric.h"
+
 namespace zelvan {
 namespace {
-
-// Truncation toward zero, saturating at the type's limits; NaN gives 0.
-template <typename Int>
-Int saturate_to(double value) {
-  if (std::isnan(value)) return 0;
-  constexpr double low = static_cast<double>(std::numeric_limits<Int>::min());
-  // Int's maximum + 1 is a power of two, so it is exact as a double.
-  constexpr double above = static_cast<double>(std::numeric_limits<Int>::max()) + 1.0;
-  if (value <= low) return std::numeric_limits<Int>::min();
-  if (value >= above) return std::numeric_limits<Int>::max();
-  return static_cast<Int>(value);
-}
 
 // A 32-bit read succeeds when the value fits 32 bits of either signedness, as a platform
 // number holding an int32 or a uint32 does; anything wider is unreadable, never wrapped.
@@ -79,8 +68,8 @@ bool is_minimized(const RawWindowEntry& entry, const WindowContext& context) {
   const std::optional<RectD> display = display_of(*entry.bounds, context);
   if (!display) return false;
   const bool maximised =
-      saturate_to<std::uint32_t>(entry.bounds->width) >= saturate_to<std::uint32_t>(display->width) &&
-      saturate_to<std::uint32_t>(entry.bounds->height) >= saturate_to<std::uint32_t>(display->height);
+      saturating_cast<std::uint32_t>(entry.bounds->width) >= saturating_cast<std::uint32_t>(display->width) &&
+      saturating_cast<std::uint32_t>(entry.bounds->height) >= saturating_cast<std::uint32_t>(display->height);
   return !maximised;
 }
 
@@ -100,8 +89,8 @@ std::optional<WindowRecord> second_pass(std::uint32_t id, const RawWindowEntry& 
   record.title = entry.name.value_or("");
   record.app = entry.owner_name.value_or("");
   if (entry.bounds) {
-    record.width = saturate_to<std::uint32_t>(entry.bounds->width);
-    record.height = saturate_to<std::uint32_t>(entry.bounds->height);
+    record.width = saturating_cast<std::uint32_t>(entry.bounds->width);
+    record.height = saturating_cast<std::uint32_t>(entry.bounds->height);
   }
   if (record.title.empty() && record.app.empty()) return std::nullopt;
   if (record.width < kMinimumSide || record.height < kMinimumSide) return std::nullopt;
@@ -110,8 +99,8 @@ std::optional<WindowRecord> second_pass(std::uint32_t id, const RawWindowEntry& 
   }
   record.pid = read_unsigned_32(entry.owner_pid).value_or(0);
   if (entry.bounds) {
-    record.x = saturate_to<std::int32_t>(entry.bounds->x);
-    record.y = saturate_to<std::int32_t>(entry.bounds->y);
+    record.x = saturating_cast<std::int32_t>(entry.bounds->x);
+    record.y = saturating_cast<std::int32_t>(entry.bounds->y);
   }
   record.minimized = is_minimized(entry, context);
   record.focused = is_focused(entry, context);
