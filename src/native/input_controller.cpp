@@ -63,7 +63,6 @@ struct InputController::State {
   // One down or up event of `key` as part of `direction`; media keys take their own kind.
   std::expected<void, std::string> key_event(const InputKey& key, bool down, Direction direction);
   std::expected<void, std::string> media_key_event(NamedKey key, std::int64_t type, bool down);
-  std::expected<void, std::string> type_chunk(std::u32string_view chunk);
 };
 
 InputController::InputController(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -79,16 +78,14 @@ std::expected<InputController, std::string> InputController::create(Desktop& des
   auto backend = desktop.open_input();
   if (!backend) return std::unexpected(std::move(backend.error()));
   const double interval = (*backend)->double_click_interval_seconds();
-  const Clock::TimePoint created = clock.now();
-  auto state = std::unique_ptr<State>(new State{
+  const ClickRecord none_yet{0, clock.now()};
+  return InputController(std::unique_ptr<State>(new State{
       .clock = clock,
       .backend = std::move(*backend),
       .double_click_interval = std::chrono::duration<double>(interval),
-      .click_records = {},
+      .click_records = {none_yet, none_yet, none_yet},
       .held_keys = {},
-  });
-  for (ClickRecord& record : state->click_records) record.latest_press = created;
-  return InputController(std::move(state));
+  }));
 }
 
 std::expected<void, std::string> InputController::move_pointer(std::int32_t x, std::int32_t y) {

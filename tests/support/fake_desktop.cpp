@@ -16,6 +16,7 @@ bool FakeInputBackend::record(PostedEvent event) {
     if (state_.fail_count) --*state_.fail_count;
     return false;
   }
+  if (state_.fails && state_.fails(event)) return false;
   event.at = clock_.now();
   state_.events.push_back(std::move(event));
   return true;

@@ -61,6 +61,8 @@ struct FakeInputState {
   std::size_t fail_after = 0;
   // How many such posts fail before posting works again (every one when absent).
   std::optional<std::size_t> fail_count;
+  // Any post this returns true for fails as well.
+  std::function<bool(const PostedEvent&)> fails;
   bool open = false;
 };
 

@@ -160,6 +160,17 @@ TEST_F(PointerTools, DragReportsAFailedRelease) {
   EXPECT_EQ(log().size(), 14u);
 }
 
+TEST_F(PointerTools, DragReportsTheFailedMoveOverTheFailedRelease) {
+  s.desktop.input.fails = [](const testing::PostedEvent& e) {
+    return (e.kind == Kind::pointer_move && e.move_kind == PointerMoveKind::left_dragged) ||
+           (e.kind == Kind::mouse_button && !e.down);
+  };
+  expect_failure("drag", R"({"x1":100,"y1":200,"x2":300,"y2":400})",
+                 "simulating input failed: (failed creating event to move the mouse)");
+  EXPECT_THAT(log(), ElementsAre("move 100,200", "left down 1"));
+  EXPECT_THAT(pauses(), ElementsAre(40ms, 15ms, 40ms));
+}
+
 TEST_F(PointerTools, DragWithAFailedPressPostsNothingMore) {
   s.desktop.input.fail_kind = Kind::mouse_button;
   expect_failure("drag", R"({"x1":100,"y1":200,"x2":300,"y2":400})",
