@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/unicode.h"
+#include "common/utf16.h"
 
 namespace zelvan::testing {
 namespace {
@@ -15,18 +16,6 @@ constexpr std::array<const char*, 42> kNamedKeyNames{
     "VolumeDown", "Mute",
 };
 static_assert(kNamedKeyNames.size() == static_cast<std::size_t>(NamedKey::Mute) + 1);
-
-std::string utf16_to_utf8(const std::u16string& units) {
-  std::u32string scalars;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    char32_t c = units[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size()) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-    }
-    scalars.push_back(c);
-  }
-  return encode_utf8(scalars);
-}
 
 const char* button_text(MouseButton button) {
   switch (button) {
@@ -67,7 +56,7 @@ std::string describe(const PostedEvent& e) {
       return "scroll " + (e.wheel2 ? point(e.wheel1, *e.wheel2) : std::to_string(e.wheel1));
     case Kind::key: return (e.down ? "v " : "^ ") + key_name(*e.key);
     case Kind::media_key: return std::string("media ") + (e.down ? "v " : "^ ") + key_name(*e.key);
-    case Kind::unicode_string: return "text " + utf16_to_utf8(e.text);
+    case Kind::unicode_string: return "text " + utf8_from_utf16(e.text);
   }
   return "?";
 }
