@@ -32,12 +32,20 @@ def run_node(script, *extra):
                           text=True, timeout=300)
 
 
+def node_major():
+    version = subprocess.run(["node", "--version"], capture_output=True, text=True, check=True).stdout
+    return int(version.lstrip("v").split(".")[0])
+
+
 class RealClients(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         ensure_node_modules()
 
-    def check_script(self, script):
+    def check_script(self, script, minimum_node=18):
+        # The inspector and the conformance suite need Node.js 20 (Debian 12's own is 18).
+        if node_major() < minimum_node:
+            self.skipTest(f"{script} needs Node.js {minimum_node} or newer")
         r = run_node(script)
         self.assertEqual(r.returncode, 0, f"{script} failed:\n{r.stdout}\n{r.stderr}")
         self.assertIn("# fail 0", r.stdout)
@@ -46,10 +54,10 @@ class RealClients(unittest.TestCase):
         self.check_script("sdk_client.test.mjs")
 
     def test_inspector_cli(self):
-        self.check_script("inspector_cli.test.mjs")
+        self.check_script("inspector_cli.test.mjs", minimum_node=20)
 
     def test_conformance_server_scenarios(self):
-        self.check_script("conformance.test.mjs")
+        self.check_script("conformance.test.mjs", minimum_node=20)
 
 
 if __name__ == "__main__":
