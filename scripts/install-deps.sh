@@ -9,7 +9,7 @@ packages=(
   libdeflate-dev libicu-dev libpng-dev zlib1g-dev
   libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-xinerama0-dev
   libxcb-ewmh-dev libxcb-icccm4-dev libxcb-keysyms1-dev
-  xvfb x11-xserver-utils x11-utils xdotool openbox xserver-xephyr
+  xvfb x11-xserver-utils x11-utils xdotool openbox xserver-xephyr xterm
   python3
 )
 

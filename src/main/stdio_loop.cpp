@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,19 +79,6 @@ bool write_all(int fd, const std::string& bytes) {
   return true;
 }
 
-// The failure barrier: an internal failure costs the request its normal reply, never the
-// process.
-std::optional<JsonValue> handle_guarded(ServerState& state, const JsonValue& message) {
-  try {
-    return handle_message(state, message);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "zelvan-desktop: internal error: %s\n", e.what());
-  } catch (...) {
-    std::fprintf(stderr, "zelvan-desktop: internal error\n");
-  }
-  return internal_error_reply(message);
-}
-
 JsonValue parse_error_reply(const std::string& reader_error) {
   return error_response(nullptr, -32700, "parse error: " + reader_error);
 }
@@ -121,7 +107,7 @@ void serve_stdio(ServerState& state, int input_fd, int output_fd) {
     std::optional<JsonValue> reply;
     {
       auto document = read_json(text);
-      reply = document ? handle_guarded(state, *document) : parse_error_reply(document.error());
+      reply = document ? handle_behind_barrier(state, *document) : parse_error_reply(document.error());
     }
     if (!reply) continue;
 

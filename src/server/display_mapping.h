@@ -38,6 +38,11 @@ std::expected<std::uint64_t, std::string> select_display(const ServerState& stat
 // Long side at most 1400 pixels, never enlarged, no side 0.
 ImageSize screenshot_size(std::uint32_t width, std::uint32_t height);
 
+// Makes `display` (entry `chosen` of the display list), shown at `image` pixels, the
+// reference of every later position. The one place that writes both state fields.
+void record_mapping(ServerState& state, std::uint64_t chosen, const DisplayInfo& display,
+                    ImageSize image);
+
 // Reads the two coordinates under `x_key` and `y_key` and maps them onto the screen of
 // the latest screenshot, setting up a mapping of the default display if there is none yet.
 std::expected<ScreenPoint, std::string> map_point(ServerState& state, const JsonValue& arguments,

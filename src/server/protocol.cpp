@@ -76,19 +76,6 @@ std::optional<JsonValue> handle_single(ServerState& state, const JsonValue& mess
   return dispatch_request(state, *id, method->as_string(), message);
 }
 
-// One element of a batch behind its own barrier, so that a failure inside it costs only
-// its own reply and never the replies of the elements already answered.
-std::optional<JsonValue> handle_batch_element(ServerState& state, const JsonValue& element) {
-  try {
-    return handle_message(state, element);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "zelvan-desktop: internal error in a batch element: %s\n", e.what());
-  } catch (...) {
-    std::fprintf(stderr, "zelvan-desktop: internal error in a batch element\n");
-  }
-  return internal_error_reply(element);
-}
-
 }  // namespace
 
 JsonValue success_response(JsonValue id, JsonValue result) {
@@ -112,10 +99,23 @@ std::optional<JsonValue> handle_message(ServerState& state, const JsonValue& mes
   if (!message.is_array()) return handle_single(state, message);
   JsonValue::Array replies;
   for (const auto& element : message.as_array()) {
-    if (auto reply = handle_batch_element(state, element)) replies.push_back(std::move(*reply));
+    // Each element behind its own barrier, so that a failure inside one costs only its own
+    // reply and never the replies of the elements already answered.
+    if (auto reply = handle_behind_barrier(state, element)) replies.push_back(std::move(*reply));
   }
   if (replies.empty()) return std::nullopt;
   return JsonValue(std::move(replies));
+}
+
+std::optional<JsonValue> handle_behind_barrier(ServerState& state, const JsonValue& message) {
+  try {
+    return handle_message(state, message);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zelvan-desktop: internal error: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "zelvan-desktop: internal error\n");
+  }
+  return internal_error_reply(message);
 }
 
 }  // namespace zelvan

@@ -19,4 +19,8 @@ JsonValue error_response(JsonValue id, std::int64_t code, std::string message);
 // The reply to a document whose handling failed internally, or nothing when it has no id.
 std::optional<JsonValue> internal_error_reply(const JsonValue& message);
 
+// handle_message inside the failure barrier: an internal failure (an exception from a broken
+// invariant) is reported on standard error and answered with internal_error_reply.
+std::optional<JsonValue> handle_behind_barrier(ServerState& state, const JsonValue& message);
+
 }  // namespace zelvan

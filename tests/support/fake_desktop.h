@@ -34,6 +34,7 @@ class FakeClock final : public Clock {
 // One primitive event as the input back end received it.
 struct PostedEvent {
   enum class Kind { pointer_move, mouse_button, scroll, key, media_key, unicode_string };
+  explicit PostedEvent(Kind kind) : kind(kind) {}
   Kind kind;
   std::int32_t x = 0, y = 0;
   PointerMoveKind move_kind = PointerMoveKind::moved;

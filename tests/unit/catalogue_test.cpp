@@ -9,7 +9,7 @@ namespace {
 TEST(Catalogue, ClickEntryIsWrittenExactly) {
   const JsonValue catalogue = tool_catalogue();
   EXPECT_EQ(to_json(catalogue.as_array().at(1)),
-            R"({"description":"Move the mouse to (x, y) in screenshot pixels and click.","inputSchema":{"properties":{"button":{"default":"left","enum":["left","right","middle"],"type":"string"},"x":{"description":"X in screenshot pixels (from the latest screenshot)","type":"number"},"y":{"description":"Y in screenshot pixels (from the latest screenshot)","type":"number"}},"required":["x","y"],"type":"object"},"name":"click"})");
+            R"j({"description":"Move the mouse to (x, y) in screenshot pixels and click.","inputSchema":{"properties":{"button":{"default":"left","enum":["left","right","middle"],"type":"string"},"x":{"description":"X in screenshot pixels (from the latest screenshot)","type":"number"},"y":{"description":"Y in screenshot pixels (from the latest screenshot)","type":"number"}},"required":["x","y"],"type":"object"},"name":"click"})j");
 }
 
 // The whole catalogue, entry by entry: names in order, and each schema's exact text.
@@ -24,34 +24,34 @@ TEST(Catalogue, EveryEntryHasItsNameDescriptionAndSchema) {
        "Capture a display as PNG (long side downscaled to at most 1400px). Returns the image plus JSON with "
        "width/height and `scale` (screen units per screenshot pixel). All other tools take coordinates in this "
        "screenshot's pixel space.",
-       R"({"properties":{"display":{"description":"Display index (default: the primary display, or the one last used)","minimum":0,"type":"integer"}},"type":"object"})"},
+       R"j({"properties":{"display":{"description":"Display index (default: the primary display, or the one last used)","minimum":0,"type":"integer"}},"type":"object"})j"},
       {"click", nullptr, nullptr},
       {"double_click", "Double-click at (x, y) in screenshot pixels.",
-       R"({"properties":{"x":{"description":"X in screenshot pixels (from the latest screenshot)","type":"number"},"y":{"description":"Y in screenshot pixels (from the latest screenshot)","type":"number"}},"required":["x","y"],"type":"object"})"},
+       R"j({"properties":{"x":{"description":"X in screenshot pixels (from the latest screenshot)","type":"number"},"y":{"description":"Y in screenshot pixels (from the latest screenshot)","type":"number"}},"required":["x","y"],"type":"object"})j"},
       {"move", "Move the mouse to (x, y) in screenshot pixels without clicking.",
-       R"({"properties":{"x":{"description":"X in screenshot pixels (from the latest screenshot)","type":"number"},"y":{"description":"Y in screenshot pixels (from the latest screenshot)","type":"number"}},"required":["x","y"],"type":"object"})"},
+       R"j({"properties":{"x":{"description":"X in screenshot pixels (from the latest screenshot)","type":"number"},"y":{"description":"Y in screenshot pixels (from the latest screenshot)","type":"number"}},"required":["x","y"],"type":"object"})j"},
       {"drag", "Press the left button at (x1, y1), drag to (x2, y2) and release. Screenshot pixels.",
-       R"({"properties":{"x1":{"type":"number"},"x2":{"type":"number"},"y1":{"type":"number"},"y2":{"type":"number"}},"required":["x1","y1","x2","y2"],"type":"object"})"},
+       R"j({"properties":{"x1":{"type":"number"},"x2":{"type":"number"},"y1":{"type":"number"},"y2":{"type":"number"}},"required":["x1","y1","x2","y2"],"type":"object"})j"},
       {"type", "Type text into the focused control (Unicode, including Korean).",
-       R"({"properties":{"text":{"type":"string"}},"required":["text"],"type":"object"})"},
+       R"j({"properties":{"text":{"type":"string"}},"required":["text"],"type":"object"})j"},
       {"key",
        "Press a key or combo, e.g. \"enter\", \"ctrl+c\", \"cmd+shift+4\", \"alt+tab\", \"f5\". Use cmd on macOS "
        "and ctrl on Windows for shortcuts.",
-       R"({"properties":{"combo":{"type":"string"}},"required":["combo"],"type":"object"})"},
+       R"j({"properties":{"combo":{"type":"string"}},"required":["combo"],"type":"object"})j"},
       {"scroll",
        "Scroll the mouse wheel at (x, y). dy > 0 scrolls down, dy < 0 up; dx > 0 right. Units are wheel notches "
        "(about 3 lines each).",
-       R"({"properties":{"dx":{"default":0,"type":"integer"},"dy":{"default":3,"type":"integer"},"x":{"description":"X in screenshot pixels (from the latest screenshot)","type":"number"},"y":{"description":"Y in screenshot pixels (from the latest screenshot)","type":"number"}},"required":["x","y"],"type":"object"})"},
+       R"j({"properties":{"dx":{"default":0,"type":"integer"},"dy":{"default":3,"type":"integer"},"x":{"description":"X in screenshot pixels (from the latest screenshot)","type":"number"},"y":{"description":"Y in screenshot pixels (from the latest screenshot)","type":"number"}},"required":["x","y"],"type":"object"})j"},
       {"list_windows", "List top-level windows (id, app, title, position, size).",
-       R"({"properties":{},"type":"object"})"},
+       R"j({"properties":{},"type":"object"})j"},
       {"focus_window",
        "Bring a window to the front by id (from list_windows) or by a case-insensitive title/app substring. Best "
        "effort.",
-       R"({"properties":{"id":{"type":"integer"},"title":{"type":"string"}},"type":"object"})"},
+       R"j({"properties":{"id":{"type":"integer"},"title":{"type":"string"}},"type":"object"})j"},
       {"permissions",
        "Report OS permissions needed for screen capture and input (macOS: Screen Recording and Accessibility). "
        "With request=true, opens the macOS permission prompts.",
-       R"({"properties":{"request":{"default":false,"type":"boolean"}},"type":"object"})"},
+       R"j({"properties":{"request":{"default":false,"type":"boolean"}},"type":"object"})j"},
   };
   const JsonValue catalogue = tool_catalogue();
   ASSERT_EQ(catalogue.as_array().size(), std::size(expected));

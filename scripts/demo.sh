@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what it needs, builds the server, starts a private X server with a window
+# manager and a terminal, and runs a short MCP session against the server on it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVAN_BUILD_TESTS=OFF -DZELVAN_BUILD_BENCH=OFF >/dev/null
+ninja -C build zelvan-desktop
+
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+
+# Xvfb picks a free display number itself and writes it to the descriptor we give it.
+number_file="$(mktemp)"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.1; done
+export DISPLAY=":$(tr -d '[:space:]' <"$number_file")"
+rm -f "$number_file"
+openbox >/dev/null 2>&1 &
+pids+=($!)
+if command -v xterm >/dev/null; then
+  xterm -geometry 100x30+100+100 -T "zelvan demo terminal" >/dev/null 2>&1 &
+  pids+=($!)
+fi
+sleep 1
+
+echo "X server on $DISPLAY; MCP session:"
+echo
+python3 scripts/demo_session.py build/zelvan-desktop build/demo-screenshot.png

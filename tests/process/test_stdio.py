@@ -1,0 +1,101 @@
+"""The real binary over pipes: flags, line handling, exit paths, very large and deep input."""
+import json
+import os
+import subprocess
+import sys
+import unittest
+
+BINARY = None
+VERSION_LINE = b"zelvan-desktop 0.1.0\n"
+HELP_LINE = (b"zelvan-desktop 0.1.0: MCP server over stdio (newline-delimited JSON-RPC). "
+             b"Run it from an MCP client.\n")
+PING_REPLY = b'{"id":1,"jsonrpc":"2.0","result":{}}\n'
+
+
+def run(args=(), stdin=b"", timeout=60, **kwargs):
+    return subprocess.run([BINARY, *args], input=stdin, capture_output=True, timeout=timeout, **kwargs)
+
+
+class Flags(unittest.TestCase):
+    def test_version_wins_over_help_in_any_order(self):
+        for args in (["--version"], ["-V"], ["--help", "--version"], ["--version", "--help"], ["-h", "x", "-V"]):
+            with self.subTest(args=args):
+                r = run(args)
+                self.assertEqual((r.returncode, r.stdout, r.stderr), (0, VERSION_LINE, b""))
+
+    def test_help(self):
+        for args in (["--help"], ["-h"], ["-v", "-h"]):
+            with self.subTest(args=args):
+                r = run(args)
+                self.assertEqual((r.returncode, r.stdout), (0, HELP_LINE))
+
+    def test_other_arguments_are_ignored_and_the_server_starts(self):
+        for args in (["--verbose"], ["--Version"], ["--version=1"], ["-hV"], ["-"], [b"\xff--help"]):
+            with self.subTest(args=args):
+                r = run(args, stdin=b'{"id":1,"method":"ping"}\n')
+                self.assertEqual((r.returncode, r.stdout), (0, PING_REPLY))
+
+
+class Lines(unittest.TestCase):
+    def test_empty_input_exits_at_once_without_output(self):
+        r = run()
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
+
+    def test_blank_lines_get_no_reply_and_crlf_is_a_line_end(self):
+        stdin = b"\n   \t\r\n\xe3\x80\x80\n" + b'{"id":1,"method":"ping"}\r\n' + b'{"id":1,"method":"ping"}'
+        r = run(stdin=stdin)
+        self.assertEqual((r.returncode, r.stdout), (0, PING_REPLY * 2))
+
+    def test_invalid_utf8_ends_the_session_after_the_earlier_replies(self):
+        stdin = b'{"id":1,"method":"ping"}\n' + b'{"id":2,"method":"\xc3\x28"}\n' + b'{"id":3,"method":"ping"}\n'
+        r = run(stdin=stdin)
+        self.assertEqual(r.returncode, 0)
+        self.assertEqual(r.stdout, PING_REPLY)
+        self.assertEqual(r.stderr, b"zelvan-desktop: stdin error: stream did not contain valid UTF-8\n")
+
+    def test_standard_input_not_open_is_end_of_input(self):
+        r = subprocess.run([BINARY], capture_output=False, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           stdin=subprocess.DEVNULL, preexec_fn=lambda: os.close(0), timeout=30)
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
+
+    def test_a_client_that_closes_its_reading_end_ends_the_server_quietly(self):
+        p = subprocess.Popen([BINARY], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        p.stdout.close()
+        p.stdin.write(b'{"id":1,"method":"ping"}\n')
+        p.stdin.flush()
+        self.assertEqual(p.wait(timeout=30), 0)
+        self.assertEqual(p.stderr.read(), b"")
+        p.stdin.close()
+
+    def test_replies_come_one_line_each_in_request_order(self):
+        requests = b"".join(b'{"id":%d,"method":"ping"}\n' % i for i in range(200))
+        r = run(stdin=requests)
+        self.assertEqual(r.stdout.splitlines(), [b'{"id":%d,"jsonrpc":"2.0","result":{}}' % i for i in range(200)])
+
+
+class LargeInput(unittest.TestCase):
+    def test_a_50_megabyte_line_is_answered(self):
+        blob = "é" * (25 * 1024 * 1024)
+        line = json.dumps({"id": 1, "method": "ping", "params": {"blob": blob}}, ensure_ascii=False)
+        r = run(stdin=line.encode() + b"\n" + b'{"id":1,"method":"ping"}\n', timeout=120)
+        self.assertEqual((r.returncode, r.stdout), (0, PING_REPLY * 2))
+
+    def test_deep_nesting_is_refused_without_a_crash(self):
+        for opening in (b"[", b'{"a":'):
+            with self.subTest(opening=opening):
+                r = run(stdin=opening * 10000 + b"\n" + b'{"id":1,"method":"ping"}\n')
+                self.assertEqual(r.returncode, 0)
+                first, second = r.stdout.splitlines()
+                reply = json.loads(first)
+                self.assertEqual(reply["error"]["code"], -32700)
+                self.assertTrue(reply["error"]["message"].startswith("parse error: recursion limit exceeded"))
+                self.assertEqual(second + b"\n", PING_REPLY)
+
+    def test_127_levels_parse(self):
+        r = run(stdin=b'{"id":1,"method":"ping","params":' + b"[" * 126 + b"]" * 126 + b"}\n")
+        self.assertEqual(r.stdout, PING_REPLY)
+
+
+if __name__ == "__main__":
+    BINARY = sys.argv.pop(1)
+    unittest.main()

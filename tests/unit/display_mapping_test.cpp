@@ -1,0 +1,196 @@
+#include "server/display_mapping.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "support/fake_desktop.h"
+
+namespace zelvan {
+namespace {
+
+using testing::FakeClock;
+using testing::FakeDesktop;
+
+DisplayInfo display_info(std::uint64_t index, bool primary) {
+  DisplayInfo d;
+  d.name = "Display " + std::to_string(index);
+  d.index = index;
+  d.width = 1512;
+  d.height = 982;
+  d.is_primary = primary;
+  return d;
+}
+
+TEST(ScreenshotSize, LongSideBecomes1400AndNothingIsEnlarged) {
+  struct Case {
+    std::uint32_t w, h;
+    ImageSize out;
+  };
+  constexpr std::uint32_t u32_max = std::numeric_limits<std::uint32_t>::max();
+  for (const Case& c : {
+           Case{0, 0, {1, 1}},
+           Case{1, 1, {1, 1}},
+           Case{1400, 1400, {1400, 1400}},
+           Case{1400, 900, {1400, 900}},
+           Case{1280, 800, {1280, 800}},
+           Case{5120, 2880, {1400, 788}},  // 787.5 rounds away from zero
+           Case{3024, 1964, {1400, 909}},
+           Case{1964, 3024, {909, 1400}},
+           Case{2560, 1600, {1400, 875}},
+           Case{2800, 1, {1400, 1}},
+           Case{2801, 0, {1400, 1}},  // a short side of 0 still gives 1
+           Case{0, 1401, {1, 1400}},
+           Case{1401, 1401, {1400, 1400}},
+           Case{u32_max, u32_max, {1400, 1400}},
+           Case{u32_max, 1, {1400, 1}},
+       }) {
+    EXPECT_EQ(screenshot_size(c.w, c.h), c.out) << c.w << " x " << c.h;
+  }
+}
+
+TEST(SelectDisplay, FirstRuleThatAppliesWins) {
+  FakeClock clock;
+  FakeDesktop desktop(clock);
+  ServerState state(desktop, clock);
+  const std::vector<DisplayInfo> two = {display_info(0, false), display_info(1, true)};
+
+  EXPECT_EQ(select_display(state, {}, std::nullopt).error(), "no displays found");
+  EXPECT_EQ(select_display(state, {}, 0).error(), "no displays found");
+  EXPECT_EQ(select_display(state, two, 5).error(), "display 5 does not exist (2 displays)");
+  EXPECT_EQ(select_display(state, two, 2).error(), "display 2 does not exist (2 displays)");
+  EXPECT_EQ(select_display(state, two, std::numeric_limits<std::uint64_t>::max()).error(),
+            "display 18446744073709551615 does not exist (2 displays)");
+  EXPECT_EQ(select_display(state, two, 0), 0u);
+  EXPECT_EQ(select_display(state, two, std::nullopt), 1u);  // the primary one
+
+  state.last_display = 0;
+  EXPECT_EQ(select_display(state, two, std::nullopt), 0u);
+  EXPECT_EQ(select_display(state, two, 1), 1u);  // a request beats the last display
+
+  // The last display was removed since: fall back to the primary display, then to index 0.
+  state.last_display = 1;
+  const std::vector<DisplayInfo> one_primary = {display_info(0, true)};
+  EXPECT_EQ(select_display(state, one_primary, std::nullopt), 0u);
+  const std::vector<DisplayInfo> no_primary = {display_info(0, false), display_info(1, false)};
+  state.last_display = 7;
+  EXPECT_EQ(select_display(state, no_primary, std::nullopt), 0u);
+}
+
+TEST(RequestedDisplay, ReadsNumbersAndNumericStrings) {
+  struct Case {
+    JsonValue value;
+    std::optional<std::uint64_t> out;
+  };
+  const std::vector<Case> cases = {
+      {JsonValue(std::uint64_t{1}), 1},
+      {JsonValue(-3.0), 0},
+      {JsonValue(std::int64_t{-3}), 0},
+      {JsonValue(1.9), 1},
+      {JsonValue("2"), 2},
+      {JsonValue(" 1 "), 1},
+      {JsonValue("nan"), 0},
+      {JsonValue(1e30), std::numeric_limits<std::uint64_t>::max()},
+      {JsonValue(true), std::nullopt},
+      {JsonValue(nullptr), std::nullopt},
+      {JsonValue("one"), std::nullopt},
+      {JsonValue::array({JsonValue(std::uint64_t{1})}), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(requested_display(JsonValue::object({{"display", c.value}})), c.out);
+  }
+  EXPECT_EQ(requested_display(JsonValue::object({})), std::nullopt);
+  EXPECT_EQ(requested_display(JsonValue("1")), std::nullopt);  // not an object
+}
+
+class MapPointTest : public ::testing::Test {
+ protected:
+  FakeClock clock;
+  FakeDesktop desktop{clock};
+  ServerState state{desktop, clock};
+
+  std::expected<ScreenPoint, std::string> map(JsonValue x, JsonValue y) {
+    return map_point(state, JsonValue::object({{"x", std::move(x)}, {"y", std::move(y)}}), "x",
+                     "y");
+  }
+};
+
+TEST_F(MapPointTest, ScalesClampsAndRoundsOnTheMappedDisplay) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    ScreenMapping mapping;
+    JsonValue x, y;
+    ScreenPoint out;
+  };
+  // A display left of the main one, 1512 x 982 points, shown at 1400 x 909 pixels.
+  const ScreenMapping left{1, -1512, 0, 1512, 982, 1400, 909};
+  const ScreenMapping square{0, 0, 0, 100, 100, 100, 100};
+  const std::vector<Case> cases = {
+      {left, JsonValue(700.0), JsonValue(454.5), {-756, 491}},
+      {left, JsonValue(std::uint64_t{5000}), JsonValue(-20.0), {-1, 0}},
+      {left, JsonValue(0.0), JsonValue(0.0), {-1512, 0}},
+      {left, JsonValue(1399.5), JsonValue(908.5), {-1, 981}},
+      {left, JsonValue(-1e300), JsonValue(1e300), {-1512, 981}},
+      {square, JsonValue(0.4), JsonValue(0.5), {0, 1}},
+      {square, JsonValue(99.9), JsonValue(99.4), {99, 99}},
+      {square, JsonValue(" 12 "), JsonValue("7.5"), {12, 8}},
+      // Not a number: the last column (and row).
+      {square, JsonValue("nan"), JsonValue("NaN"), {99, 99}},
+      {square, JsonValue(kNaN), JsonValue(0.0), {99, 0}},
+      // A display of no width keeps every position on its origin.
+      {{0, 10, 20, 0, 0, 1, 1}, JsonValue(0.7), JsonValue(0.2), {10, 20}},
+      // Extreme origins saturate instead of wrapping.
+      {{0, 2147483600, -2147483600, 4000, 4000, 1000, 1000}, JsonValue(999.0), JsonValue(0.0),
+       {2147483647, -2147483600}},
+      // A screenshot larger than the display (more pixels than points).
+      {{0, 0, 0, 1512, 982, 3024, 1964}, JsonValue(3.0), JsonValue(1.0), {2, 1}},
+  };
+  for (const Case& c : cases) {
+    state.screen_mapping = c.mapping;
+    state.last_display = c.mapping.display;
+    auto point = map(c.x, c.y);
+    ASSERT_TRUE(point) << point.error();
+    EXPECT_EQ(*point, c.out);
+    EXPECT_EQ(state.screen_mapping, c.mapping);  // an existing mapping is never replaced
+  }
+}
+
+TEST_F(MapPointTest, SetsUpTheDefaultDisplayBeforeAnyScreenshot) {
+  desktop.add_display(FakeDesktop::make_display("Side", -1512, 0, 1512, 982, 2.0f, false, 4));
+  desktop.add_display(FakeDesktop::make_display("Main", 0, 0, 1512, 982, 2.0f, true, 9));
+  auto point = map(JsonValue(1400.0), JsonValue(909.0));
+  ASSERT_TRUE(point) << point.error();
+  EXPECT_EQ(*point, (ScreenPoint{1511, 981}));
+  EXPECT_EQ(state.screen_mapping, (ScreenMapping{1, 0, 0, 1512, 982, 1400, 909}));
+  EXPECT_EQ(state.last_display, 1u);
+
+  // The mapping stays even when the displays change afterwards.
+  desktop.displays.clear();
+  EXPECT_EQ(map(JsonValue(0.0), JsonValue(0.0)), (ScreenPoint{0, 0}));
+}
+
+TEST_F(MapPointTest, FailuresLeaveTheStateAlone) {
+  desktop.add_display(FakeDesktop::make_display("Main", 0, 0, 1512, 982, 2.0f, true, 9));
+  EXPECT_EQ(map_point(state, JsonValue::object({{"x", JsonValue(1.0)}}), "x", "y").error(),
+            "missing number argument `y`");
+  EXPECT_EQ(map_point(state, JsonValue::object({{"y", JsonValue(1.0)}}), "x", "y").error(),
+            "missing number argument `x`");
+  EXPECT_EQ(map_point(state, JsonValue::object({{"x1", JsonValue(1.0)}, {"y1", JsonValue(true)}}),
+                      "x1", "y1")
+                .error(),
+            "missing number argument `y1`");
+  EXPECT_FALSE(state.screen_mapping);
+  EXPECT_FALSE(state.last_display);
+
+  desktop.display_list_error = "CGGetActiveDisplayList failed: CGError(1001)";
+  EXPECT_EQ(map(JsonValue(1.0), JsonValue(1.0)).error(),
+            "cannot list displays: CGGetActiveDisplayList failed: CGError(1001)");
+  desktop.display_list_error.reset();
+  desktop.displays.clear();
+  EXPECT_EQ(map(JsonValue(1.0), JsonValue(1.0)).error(), "no displays found");
+  EXPECT_FALSE(state.screen_mapping);
+  EXPECT_FALSE(state.last_display);
+}
+
+}  // namespace
+}  // namespace zelvan
