@@ -66,7 +66,7 @@ std::expected<KeyChoice, std::string> Keyboard::borrow(const Session& session, K
     if (oldest == borrowed_.end()) {
       return std::unexpected("no free keycode on X display " + session.display_name);
     }
-    wait_until_settled(*oldest);
+    wait_until_settled(session, *oldest);
     chosen.code = oldest->code;
     borrowed_.erase(oldest);
   }
@@ -90,13 +90,15 @@ void Keyboard::give_back_idle(const Session& session) {
   const std::vector<Keysym> empty(map_.keysyms_per_keycode, kNoSymbol);
   std::erase_if(borrowed_, [&](const Borrowed& b) {
     if (b.held > 0) return false;
-    wait_until_settled(b);
+    wait_until_settled(session, b);
     write_row(session, b.code, empty);
     return true;
   });
 }
 
-void Keyboard::wait_until_settled(const Borrowed& borrowed) const {
+void Keyboard::wait_until_settled(const Session& session, const Borrowed& borrowed) const {
+  // Key events still in our output buffer have not reached any client yet.
+  sync(session);
   std::this_thread::sleep_until(borrowed.last_event + kSettleTime);
 }
 

@@ -43,7 +43,7 @@ class Keyboard {
     int held = 0;
   };
 
-  void wait_until_settled(const Borrowed& borrowed) const;
+  void wait_until_settled(const Session& session, const Borrowed& borrowed) const;
   std::vector<Keysym> borrowed_row(Keysym keysym) const;
   bool write_row(const Session& session, Keycode code, const std::vector<Keysym>& row);
 
