@@ -52,6 +52,12 @@ class _Process:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        for stream in (self.proc.stdin, self.proc.stdout):
+            if stream is not None:
+                try:
+                    stream.close()
+                except OSError:
+                    pass
 
     def __enter__(self):
         return self
@@ -98,22 +104,24 @@ def nested_xinerama(outer, screens=("1280x800", "1280x800")):
     return XServer(program="Xephyr", screens=list(screens), extra=["+xinerama"], env=outer.env())
 
 
-def _root_has_wm_check(env):
-    result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
-                            capture_output=True, text=True)
-    return "window id" in result.stdout
+def _root_properties(env):
+    out = subprocess.run(["xprop", "-root"], env=env, capture_output=True, text=True).stdout
+    return {line.split("(")[0].split(":")[0] for line in out.splitlines() if line and not line[0].isspace()}
 
 
 def start_openbox(server):
-    """openbox on `server`, returned once it has announced itself as EWMH window manager."""
+    """openbox on `server`, returned once it manages windows.
+
+    openbox names itself (_NET_SUPPORTING_WM_CHECK) before it takes on clients; the client
+    list appears once it has taken on the windows already there."""
     wm = _Process(["openbox", "--sm-disable"], env=server.env(), stdout=subprocess.DEVNULL,
                   stderr=subprocess.DEVNULL)
     deadline = time.monotonic() + 10
-    while not _root_has_wm_check(server.env()):
+    while "_NET_CLIENT_LIST_STACKING" not in _root_properties(server.env()):
         if time.monotonic() > deadline or wm.proc.poll() is not None:
             wm.stop()
             raise RuntimeError("openbox did not start")
-        time.sleep(0.05)
+        time.sleep(0.02)
     return wm
 
 
@@ -121,12 +129,11 @@ class Probe(_Process):
     """The probe client: its JSON lines are collected in the background."""
 
     def __init__(self, binary, server, title="zelvan probe", geometry="400x300+0+0", pattern=False,
-                 focus=False):
+                 focus=False, dock=False):
         argv = [binary, "--title", title, "--geometry", geometry]
-        if pattern:
-            argv.append("--pattern")
-        if focus:
-            argv.append("--focus")
+        for flag, wanted in [("--pattern", pattern), ("--focus", focus), ("--dock", dock)]:
+            if wanted:
+                argv.append(flag)
         super().__init__(argv, env=server.env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          text=True, encoding="utf-8")
         self.events = queue.Queue()
@@ -219,3 +226,38 @@ class Driver(_Process):
             except subprocess.TimeoutExpired:
                 pass
         super().stop()
+
+
+SERVER_BINARY = None
+
+
+def main():
+    """Runs a test module's unittest cases; argv[1] is the server binary ctest passes."""
+    import sys
+    import unittest
+
+    global SERVER_BINARY
+    if len(sys.argv) < 2:
+        sys.exit("usage: test_….py path/to/zelvan-desktop")
+    SERVER_BINARY = sys.argv.pop(1)
+    unittest.main(verbosity=2)
+
+
+def probe_binary():
+    return tool_path(SERVER_BINARY, "x11-probe")
+
+
+def driver_binary():
+    return tool_path(SERVER_BINARY, "x11-driver")
+
+
+def read_rgba(path, width, height):
+    """Raw RGBA bytes as written by the driver's capture command, with a pixel accessor."""
+    data = Path(path).read_bytes()
+    assert len(data) == width * height * 4, (len(data), width, height)
+
+    def pixel(x, y):
+        i = (y * width + x) * 4
+        return data[i], data[i + 1], data[i + 2]
+
+    return pixel

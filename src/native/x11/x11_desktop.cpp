@@ -52,6 +52,10 @@ class X11Desktop final : public Desktop {
     auto monitors = monitors_of(**session);
     if (!monitors) return std::unexpected("cannot list windows: " + monitors.error());
     const auto scan = x11::scan_windows(**session, *monitors);
+    // Windows that failed to read were skipped; a server that went away meanwhile is a failure.
+    if (auto alive = x11::check_connection(**session); !alive) {
+      return std::unexpected("cannot list windows: " + alive.error());
+    }
     return build_window_records(scan.entries, scan.context);
   }
 

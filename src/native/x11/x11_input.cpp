@@ -274,6 +274,9 @@ std::expected<std::unique_ptr<InputBackend>, std::string> open_x11_input(
   auto session = connection->session();
   if (!session) return std::unexpected(input_failure_text("no connection could be established: " + session.error()));
   const xcb_query_extension_reply_t* xtest = xcb_get_extension_data((*session)->conn, &xcb_test_id);
+  if (auto alive = check_connection(**session); !alive) {
+    return std::unexpected(input_failure_text("no connection could be established: " + alive.error()));
+  }
   if (xtest == nullptr || xtest->present == 0) {
     return std::unexpected(input_failure_text("no connection could be established: X display " +
                                               (*session)->display_name + " has no XTEST extension"));

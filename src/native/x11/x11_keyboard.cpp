@@ -40,7 +40,11 @@ std::expected<void, std::string> Keyboard::refresh(const Session& session) {
     borrowed_.clear();
     generation_ = session.generation;
   }
-  std::erase_if(borrowed_, [&](const Borrowed& b) { return map_.row(b.code) != borrowed_row(b.keysym); });
+  // The server may copy group 1 into the other groups, so only group 1 is compared.
+  std::erase_if(borrowed_, [&](const Borrowed& b) {
+    const Keysym shifted = map_.at(b.code, 1);
+    return map_.at(b.code, 0) != b.keysym || (shifted != b.keysym && shifted != kNoSymbol);
+  });
   return {};
 }
 

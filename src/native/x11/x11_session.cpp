@@ -21,6 +21,11 @@ std::expected<void, std::string> check_request(const Session& session, xcb_void_
   return std::unexpected(describe_request_failure(session, error.get()));
 }
 
+std::expected<void, std::string> check_connection(const Session& session) {
+  if (xcb_connection_has_error(session.conn) == 0) return {};
+  return std::unexpected(describe_request_failure(session, nullptr));
+}
+
 bool sync(const Session& session) {
   return wait_reply(session, xcb_get_input_focus_reply, xcb_get_input_focus(session.conn))
       .has_value();

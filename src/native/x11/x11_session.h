@@ -71,6 +71,10 @@ std::expected<XcbPtr<Reply>, std::string> wait_reply(
 // The outcome of a request sent with its *_checked form.
 std::expected<void, std::string> check_request(const Session& session, xcb_void_cookie_t cookie);
 
+// Fails once the connection has broken. Needed where an answer comes from XCB's own cache
+// (extension data), which on a broken connection just reads as "not present".
+std::expected<void, std::string> check_connection(const Session& session);
+
 // Flushes and waits for a round trip, so the server has handled everything sent before.
 bool sync(const Session& session);
 

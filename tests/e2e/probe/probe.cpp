@@ -3,10 +3,11 @@
 // that moment gives. Reads commands on stdin: "state" reports the keys and buttons the server
 // holds down, "quit" ends it.
 //
-//   x11-probe --title TEXT [--geometry WxH+X+Y] [--pattern] [--focus]
+//   x11-probe --title TEXT [--geometry WxH+X+Y] [--pattern] [--focus] [--dock]
 //
 // --pattern fills the window with four coloured squares (see kSquares); --focus gives the
-// window the input focus itself (for servers without a window manager).
+// window the input focus itself (for servers without a window manager); --dock marks it as a
+// panel (_NET_WM_WINDOW_TYPE_DOCK).
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -38,6 +39,7 @@ struct Options {
   int width = 400, height = 300, x = 0, y = 0;
   bool pattern = false;
   bool focus = false;
+  bool dock = false;
 };
 
 struct Keymap {
@@ -251,6 +253,8 @@ Options parse(int argc, char** argv) {
       o.pattern = true;
     } else if (arg == "--focus") {
       o.focus = true;
+    } else if (arg == "--dock") {
+      o.dock = true;
     }
   }
   return o;
@@ -295,9 +299,16 @@ int main(int argc, char** argv) {
                                    static_cast<std::uint32_t>(options.height)};
   xcb_change_property(conn, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
                       XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+  if (options.dock) {
+    const xcb_atom_t dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
+  }
   xcb_map_window(conn, window);
   xcb_flush(conn);
 
+  // "ready" once the window is mapped and, with --pattern, drawn and flushed to the server.
+  bool mapped = false;
+  bool drawn = !options.pattern;
   bool ready = false;
   pollfd fds[2] = {{xcb_get_file_descriptor(conn), POLLIN, 0}, {0, POLLIN, 0}};
   std::string input;
@@ -309,20 +320,24 @@ int main(int argc, char** argv) {
         continue;
       }
       handle(event);
-      if (type == XCB_MAP_NOTIFY && !ready) {
-        ready = true;
+      if (type == XCB_MAP_NOTIFY && !mapped) {
+        mapped = true;
         if (options.focus) xcb_set_input_focus(conn, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-        xcb_flush(conn);
-        std::string squares;
-        for (const Square& s : kSquares) {
-          squares += std::string(squares.empty() ? "" : ",") + "{\"name\":\"" + s.name + "\",\"x\":" +
-                     std::to_string(s.x) + ",\"y\":" + std::to_string(s.y) + ",\"size\":" +
-                     std::to_string(s.size) + ",\"rgb\":" + std::to_string(s.rgb) + "}";
-        }
-        emit("{\"type\":\"ready\",\"window\":" + std::to_string(window) + ",\"pid\":" +
-             std::to_string(pid) + ",\"squares\":[" + squares + "]}");
       }
+      if (type == XCB_EXPOSE) drawn = true;
       std::free(event);
+    }
+    if (mapped && drawn && !ready) {
+      ready = true;
+      std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+      std::string squares;
+      for (const Square& s : kSquares) {
+        squares += std::string(squares.empty() ? "" : ",") + "{\"name\":\"" + s.name + "\",\"x\":" +
+                   std::to_string(s.x) + ",\"y\":" + std::to_string(s.y) + ",\"size\":" +
+                   std::to_string(s.size) + ",\"rgb\":" + std::to_string(s.rgb) + "}";
+      }
+      emit("{\"type\":\"ready\",\"window\":" + std::to_string(window) + ",\"pid\":" +
+           std::to_string(pid) + ",\"squares\":[" + squares + "]}");
     }
     if (xcb_connection_has_error(conn)) return 1;
     xcb_flush(conn);
