@@ -1,0 +1,18 @@
+// UTF-16 text as the system frameworks hand it out and take it in.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelvan {
+
+// UTF-8 of `units`; a surrogate that is not part of a pair becomes U+FFFD.
+std::string utf8_from_utf16(std::u16string_view units);
+
+// `units` cut into pieces of at most `max_units` code units (at least 2), never between the
+// two halves of a surrogate pair. Empty text gives one empty piece.
+std::vector<std::u16string_view> split_utf16(std::u16string_view units, std::size_t max_units);
+
+}  // namespace zelvan

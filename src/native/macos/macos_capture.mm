@@ -1,0 +1,210 @@
+// Capture: one image of a display, through ScreenCaptureKit's screenshot call where the system
+// has it (macOS 14 and later) and through the window-list image on older systems; its bytes
+// are handed to the portable packing as B,G,R,A rows.
+#import <Foundation/Foundation.h>
+#import <ScreenCaptureKit/ScreenCaptureKit.h>
+#include <CoreGraphics/CoreGraphics.h>
+#include <CoreVideo/CoreVideo.h>
+#include <dispatch/dispatch.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <span>
+
+#include "native/capture_packing.h"
+#include "native/macos/cf_owned.h"
+#include "native/macos/macos_services.h"
+
+namespace zelvan::macos {
+namespace {
+
+constexpr const char* kNoImage = "Failed to copy data";
+
+// A capture that never answers must not stop the server for good; a slow first capture, while
+// the system starts its capture service, stays well inside this.
+constexpr double kCaptureTimeoutSeconds = 10.0;
+constexpr std::int64_t kPollNanoseconds = 5 * static_cast<std::int64_t>(NSEC_PER_MSEC);
+
+// Where a completion handler leaves the captured image for the request thread. The handler
+// shares ownership, so one that fires after the wait has given up still finds the slot, sees
+// that it is closed and keeps nothing.
+class ImageSlot {
+ public:
+  ImageSlot() = default;
+  ImageSlot(const ImageSlot&) = delete;
+  ImageSlot& operator=(const ImageSlot&) = delete;
+  ~ImageSlot() {
+    if (image_ != nullptr) CGImageRelease(image_);
+  }
+
+  // From a completion handler, on whichever queue the system chose. The first delivery wins.
+  void deliver(CGImageRef image) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (closed_) return;
+      closed_ = true;
+      image_ = image != nullptr ? CGImageRetain(image) : nullptr;
+    }
+    dispatch_semaphore_signal(delivered_);
+  }
+
+  // The delivered image, owned by the caller, or null after a failure or the timeout. The
+  // main run loop keeps turning meanwhile, in case the system answers on the main queue.
+  CGImageRef wait_and_take(double timeout_seconds) {
+    const CFAbsoluteTime deadline = CFAbsoluteTimeGetCurrent() + timeout_seconds;
+    const bool on_main_thread = [NSThread isMainThread];
+    while (dispatch_semaphore_wait(delivered_, dispatch_time(DISPATCH_TIME_NOW, kPollNanoseconds)) !=
+           0) {
+      if (CFAbsoluteTimeGetCurrent() >= deadline) break;
+      if (on_main_thread) CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true);
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+    CGImageRef image = image_;
+    image_ = nullptr;
+    return image;
+  }
+
+ private:
+  std::mutex mutex_;
+  CGImageRef image_ = nullptr;
+  bool closed_ = false;
+  dispatch_semaphore_t delivered_ = dispatch_semaphore_create(0);
+};
+
+std::size_t pixels_of(NSInteger points, float scale) {
+  return static_cast<std::size_t>(std::lround(std::max(0.0, static_cast<double>(points) * scale)));
+}
+
+// Asks for the display's shareable content, then for one frame of the whole display at its
+// full pixel resolution without the pointer, as the window-list image has it. The slot is
+// taken by value: each block keeps its own copy of the shared pointer.
+API_AVAILABLE(macos(14.0))
+void request_screenshot(CGDirectDisplayID display_id, std::shared_ptr<ImageSlot> slot) {
+  [SCShareableContent getShareableContentWithCompletionHandler:^(SCShareableContent* content,
+                                                                 NSError* content_error) {
+    (void)content_error;
+    SCDisplay* display = nil;
+    for (SCDisplay* candidate in content.displays) {
+      if (candidate.displayID == display_id) {
+        display = candidate;
+        break;
+      }
+    }
+    if (display == nil) {
+      slot->deliver(nullptr);
+      return;
+    }
+    SCContentFilter* filter = [[SCContentFilter alloc] initWithDisplay:display excludingWindows:@[]];
+    SCStreamConfiguration* configuration = [[SCStreamConfiguration alloc] init];
+    configuration.width = pixels_of(display.width, filter.pointPixelScale);
+    configuration.height = pixels_of(display.height, filter.pointPixelScale);
+    configuration.showsCursor = NO;
+    configuration.pixelFormat = kCVPixelFormatType_32BGRA;
+    [SCScreenshotManager captureImageWithFilter:filter
+                                  configuration:configuration
+                              completionHandler:^(CGImageRef image, NSError* capture_error) {
+                                (void)capture_error;
+                                slot->deliver(image);
+                              }];
+  }];
+}
+
+// Looked up at run time: the macOS 15 SDK no longer lets code call it, yet it is the only
+// screenshot call that systems before macOS 14 have. Arguments: the area in global points,
+// the window-list option, the reference window and the image options.
+using WindowListImageCall = CGImageRef (*)(CGRect, std::uint32_t, std::uint32_t, std::uint32_t);
+
+CGImageRef copy_window_list_image(CGDirectDisplayID display_id) {
+  static const auto create_image =
+      reinterpret_cast<WindowListImageCall>(dlsym(RTLD_DEFAULT, "CGWindowListCreateImage"));
+  if (create_image == nullptr) return nullptr;
+  // Every window (kCGWindowListOptionAll), no reference window (kCGNullWindowID), default
+  // image options (kCGWindowImageDefault).
+  return create_image(CGDisplayBounds(display_id), 0, 0, 0);
+}
+
+// An owned image of what the display shows, or null.
+CGImageRef copy_display_image(CGDirectDisplayID display_id) {
+  if (@available(macOS 14.0, *)) {
+    const auto slot = std::make_shared<ImageSlot>();
+    request_screenshot(display_id, slot);
+    return slot->wait_and_take(kCaptureTimeoutSeconds);
+  }
+  return copy_window_list_image(display_id);
+}
+
+bool is_rgb(CGColorSpaceRef space) {
+  return space != nullptr && CGColorSpaceGetModel(space) == kCGColorSpaceModelRGB;
+}
+
+// B, G, R, A in memory: 8-bit RGB components in 32-bit little-endian words whose high byte is
+// alpha or padding.
+bool has_bgra_layout(CGImageRef image) {
+  if (!is_rgb(CGImageGetColorSpace(image))) return false;
+  if (CGImageGetBitsPerComponent(image) != 8 || CGImageGetBitsPerPixel(image) != 32) return false;
+  if (CGImageGetByteOrderInfo(image) != kCGImageByteOrder32Little) return false;
+  const CGImageAlphaInfo alpha = CGImageGetAlphaInfo(image);
+  return alpha == kCGImageAlphaPremultipliedFirst || alpha == kCGImageAlphaFirst ||
+         alpha == kCGImageAlphaNoneSkipFirst;
+}
+
+// An image of any other layout is drawn into a bitmap of the B,G,R,A layout, in its own colour
+// space when that is RGB so that the colours are not converted.
+std::expected<CapturedImage, std::string> pack_redrawn(CGImageRef image, std::uint32_t width,
+                                                       std::uint32_t height) {
+  CGColorSpaceRef space = CGImageGetColorSpace(image);
+  CFOwned<CGColorSpaceRef> device_rgb;
+  if (!is_rgb(space)) {
+    device_rgb.reset(CGColorSpaceCreateDeviceRGB());
+    space = device_rgb.get();
+  }
+  const std::uint32_t bitmap_info = static_cast<std::uint32_t>(kCGImageAlphaPremultipliedFirst) |
+                                    static_cast<std::uint32_t>(kCGImageByteOrder32Little);
+  const CFOwned<CGContextRef> context(
+      CGBitmapContextCreate(nullptr, width, height, 8, 0, space, bitmap_info));
+  if (!context) return std::unexpected(kNoImage);
+  CGContextDrawImage(context.get(), CGRectMake(0, 0, width, height), image);
+  const auto* bytes = static_cast<const std::uint8_t*>(CGBitmapContextGetData(context.get()));
+  if (bytes == nullptr) return std::unexpected(kNoImage);
+  const std::size_t bytes_per_row = CGBitmapContextGetBytesPerRow(context.get());
+  return pack_bgra_rows(std::span<const std::uint8_t>(bytes, bytes_per_row * height), width,
+                        height, bytes_per_row);
+}
+
+std::expected<CapturedImage, std::string> pack_image(CGImageRef image) {
+  const std::size_t width = CGImageGetWidth(image);
+  const std::size_t height = CGImageGetHeight(image);
+  constexpr std::size_t kLargest = std::numeric_limits<std::uint32_t>::max();
+  if (width > kLargest || height > kLargest) {
+    return std::unexpected("the captured image is too large to convert");
+  }
+  const auto width32 = static_cast<std::uint32_t>(width);
+  const auto height32 = static_cast<std::uint32_t>(height);
+  if (!has_bgra_layout(image)) return pack_redrawn(image, width32, height32);
+
+  CGDataProviderRef provider = CGImageGetDataProvider(image);
+  if (provider == nullptr) return std::unexpected(kNoImage);
+  const CFOwned<CFDataRef> data(CGDataProviderCopyData(provider));
+  if (!data) return std::unexpected(kNoImage);
+  const std::span<const std::uint8_t> bytes(CFDataGetBytePtr(data.get()),
+                                            static_cast<std::size_t>(CFDataGetLength(data.get())));
+  return pack_bgra_rows(bytes, width32, height32, CGImageGetBytesPerRow(image));
+}
+
+}  // namespace
+
+std::expected<CapturedImage, std::string> capture_display(std::uint32_t display_id) {
+  @autoreleasepool {
+    const CFOwned<CGImageRef> image(copy_display_image(display_id));
+    if (!image) return std::unexpected(kNoImage);
+    return pack_image(image.get());
+  }
+}
+
+}  // namespace zelvan::macos

@@ -1,0 +1,34 @@
+// Permissions: Screen Recording through CoreGraphics, Accessibility through the trust check of
+// ApplicationServices. Every answer is the system's own, asked afresh.
+#include <ApplicationServices/ApplicationServices.h>
+#include <CoreGraphics/CoreGraphics.h>
+
+#include "native/macos/cf_owned.h"
+#include "native/macos/macos_services.h"
+
+namespace zelvan::macos {
+namespace {
+
+// The trust check with the prompt option set to `prompt`. Without the options dictionary the
+// check runs without prompting.
+bool trusted_for_accessibility(bool prompt) {
+  const void* keys[] = {kAXTrustedCheckOptionPrompt};
+  const void* values[] = {prompt ? kCFBooleanTrue : kCFBooleanFalse};
+  const CFOwned<CFDictionaryRef> options(CFDictionaryCreate(kCFAllocatorDefault, keys, values, 1,
+                                                            &kCFTypeDictionaryKeyCallBacks,
+                                                            &kCFTypeDictionaryValueCallBacks));
+  return AXIsProcessTrustedWithOptions(options.get()) != 0;
+}
+
+}  // namespace
+
+bool screen_recording_granted() { return CGPreflightScreenCaptureAccess(); }
+
+bool request_screen_recording() { return CGRequestScreenCaptureAccess(); }
+
+// The same answer as AXIsProcessTrusted, and the form the input controller asks at creation.
+bool accessibility_granted() { return trusted_for_accessibility(false); }
+
+bool request_accessibility() { return trusted_for_accessibility(true); }
+
+}  // namespace zelvan::macos
