@@ -138,6 +138,7 @@ class Probe(_Process):
                          text=True, encoding="utf-8")
         self.events = queue.Queue()
         self.seen = []
+        self.pending = []
         threading.Thread(target=self._pump, daemon=True).start()
         self.ready = self.wait_for(lambda e: e["type"] == "ready", 10)
         self.window = self.ready["window"]
@@ -147,6 +148,12 @@ class Probe(_Process):
             self.events.put(json.loads(line))
 
     def wait_for(self, predicate, timeout=5):
+        """The first event, waiting for it if need be, that `predicate` accepts; the events
+        passed over stay for `drain`."""
+        for i, event in enumerate(self.pending):
+            if predicate(event):
+                del self.pending[i]
+                return event
         deadline = time.monotonic() + timeout
         while True:
             remaining = deadline - time.monotonic()
@@ -159,10 +166,11 @@ class Probe(_Process):
             self.seen.append(event)
             if predicate(event):
                 return event
+            self.pending.append(event)
 
     def drain(self, settle=0.3):
-        """Every event that arrives until none has for `settle` seconds."""
-        out = []
+        """Every event not yet taken, including those arriving until none has for `settle` seconds."""
+        out, self.pending = self.pending, []
         while True:
             try:
                 event = self.events.get(timeout=settle)
@@ -261,3 +269,97 @@ def read_rgba(path, width, height):
         return data[i], data[i + 1], data[i + 2]
 
     return pixel
+
+
+class McpServer(_Process):
+    """The server under test, spoken to as an MCP client does: one JSON-RPC line each way."""
+
+    def __init__(self, binary, env):
+        super().__init__([binary], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.next_id = 0
+        self.request("initialize", {"protocolVersion": "2025-06-18", "capabilities": {},
+                                    "clientInfo": {"name": "x11-e2e", "version": "1"}})
+        self.proc.stdin.write(b'{"jsonrpc":"2.0","method":"notifications/initialized"}\n')
+        self.proc.stdin.flush()
+
+    def request(self, method, params=None):
+        self.next_id += 1
+        message = {"jsonrpc": "2.0", "id": self.next_id, "method": method}
+        if params is not None:
+            message["params"] = params
+        self.proc.stdin.write(json.dumps(message).encode() + b"\n")
+        self.proc.stdin.flush()
+        line = self.proc.stdout.readline()
+        if not line:
+            raise AssertionError(f"server ended during {method}")
+        reply = json.loads(line)
+        assert reply.get("id") == self.next_id, reply
+        return reply
+
+    def call(self, name, **arguments):
+        """(is_error, content list) of a tools/call."""
+        result = self.request("tools/call", {"name": name, "arguments": arguments})["result"]
+        return result.get("isError", False), result["content"]
+
+    def text(self, name, **arguments):
+        """The text of a successful call; raises with the error text otherwise."""
+        failed, content = self.call(name, **arguments)
+        if failed:
+            raise AssertionError(f"{name} {arguments}: {content[0]['text']}")
+        return content[-1]["text"]
+
+    def error(self, name, **arguments):
+        """The error text of a call that must fail."""
+        failed, content = self.call(name, **arguments)
+        if not failed:
+            raise AssertionError(f"{name} {arguments} succeeded: {content}")
+        return content[0]["text"]
+
+    def finish(self):
+        """Ends input and returns the exit status."""
+        self.proc.stdin.close()
+        return self.proc.wait(timeout=10)
+
+
+def decode_png(data):
+    """(width, height, pixel(x, y) -> (r, g, b)) of an 8-bit RGB PNG, as the screenshot sends."""
+    import struct
+    import zlib
+
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    pos, chunks = 8, []
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        chunks.append((kind, data[pos + 8:pos + 8 + length]))
+        pos += 12 + length
+    ihdr = chunks[0][1]
+    width, height, depth, colour = struct.unpack(">IIBB", ihdr[:10])
+    assert (depth, colour) == (8, 2), (depth, colour)
+    raw = zlib.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT"))
+    stride = width * 3
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 3] if i >= 3 else 0
+            b = prev[i]
+            c = prev[i - 3] if i >= 3 else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        rows.append(bytes(line))
+        prev = line
+
+    def pixel(x, y):
+        return tuple(rows[y][x * 3:x * 3 + 3])
+
+    return width, height, pixel
+

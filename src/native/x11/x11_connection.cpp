@@ -79,7 +79,13 @@ std::string target_display_name() {
 }
 
 std::expected<Session*, std::string> Connection::session() {
-  if (session_ && xcb_connection_has_error(session_->conn) != 0) session_.reset();
+  if (session_) {
+    // Nothing here selects events, but the server still sends MappingNotify to every client
+    // and errors of unchecked requests arrive as events: drop them so they cannot pile up.
+    // Reading also finds a server that has gone away since the last request.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(session_->conn)) std::free(event);
+    if (xcb_connection_has_error(session_->conn) != 0) session_.reset();
+  }
   if (!session_) {
     auto fresh = std::make_unique<Session>();
     fresh->display_name = target_display_name();
@@ -95,9 +101,6 @@ std::expected<Session*, std::string> Connection::session() {
     fresh->generation = ++connections_made_;
     session_ = std::move(fresh);
   }
-  // Nothing here selects events, but the server still sends MappingNotify to every client
-  // and errors of unchecked requests arrive as events: drop them so they cannot pile up.
-  while (xcb_generic_event_t* event = xcb_poll_for_event(session_->conn)) std::free(event);
   return session_.get();
 }
 

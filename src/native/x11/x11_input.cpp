@@ -100,11 +100,21 @@ class X11Input final : public InputBackend {
   bool post_pointer_move(std::int32_t x, std::int32_t y, PointerMoveKind, std::uint64_t) override {
     auto session = posting_session();
     if (!session) return false;
-    const RootOffset offset = primary_offset_of(**session);
+    const Session& s = **session;
+    const RootOffset offset = primary_offset_of(s);
+    const std::int16_t root_x = to_int16(std::int64_t{x} + offset.x);
+    const std::int16_t root_y = to_int16(std::int64_t{y} + offset.y);
     // Absolute motion in root coordinates; the server turns it into a drag when a button is down.
-    xcb_test_fake_input((*session)->conn, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, (*session)->root,
-                        to_int16(std::int64_t{x} + offset.x), to_int16(std::int64_t{y} + offset.y), 0);
-    return sync(**session);
+    xcb_test_fake_input(s.conn, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, s.root, root_x, root_y, 0);
+    auto pointer = query_pointer(s);
+    if (!pointer) return false;
+    // With several screens joined by Xinerama the server keeps XTEST motion on the pointer's
+    // current screen; a warp crosses to the others.
+    if ((*pointer)->root_x != root_x || (*pointer)->root_y != root_y) {
+      xcb_warp_pointer(s.conn, XCB_WINDOW_NONE, s.root, 0, 0, 0, 0, root_x, root_y);
+      return sync(s);
+    }
+    return true;
   }
 
   bool post_mouse_button(MouseButton button, bool down, std::int64_t, PointerLocation,
