@@ -22,11 +22,11 @@ rm -f "$number_file"
 openbox >/dev/null 2>&1 &
 pids+=($!)
 if command -v xterm >/dev/null; then
-  xterm -geometry 100x30+100+100 -T "zelvan demo terminal" >/dev/null 2>&1 &
+  xterm -geometry 100x30+100+100 -fa Monospace -fs 14 -T "zelvan demo terminal" >/dev/null 2>&1 &
   pids+=($!)
 fi
 sleep 1
 
 echo "X server on $DISPLAY; MCP session:"
 echo
-python3 scripts/demo_session.py build/zelvan-desktop build/demo-screenshot.png
+python3 scripts/demo_session.py build/zelvan-desktop build/demo-screenshot

@@ -16,7 +16,7 @@ def shorten(reply):
 
 def main():
     binary = sys.argv[1]
-    png_out = sys.argv[2] if len(sys.argv) > 2 else None
+    png_prefix = sys.argv[2] if len(sys.argv) > 2 else None
     server = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     next_id = 0
 
@@ -39,6 +39,22 @@ def main():
     def call(name, arguments=None):
         return send("tools/call", {"name": name, "arguments": arguments or {}})
 
+    screenshots = 0
+
+    def screenshot():
+        """Takes a screenshot, saves its PNG, and returns its information object."""
+        nonlocal screenshots
+        content = call("screenshot").get("result", {}).get("content", [])
+        if len(content) != 2 or content[0].get("type") != "image":
+            return None
+        screenshots += 1
+        if png_prefix:
+            path = f"{png_prefix}-{screenshots}.png"
+            with open(path, "wb") as f:
+                f.write(base64.b64decode(content[0]["data"]))
+            print(f"(screenshot saved to {path})\n")
+        return json.loads(content[1]["text"])
+
     send("initialize", {"protocolVersion": "2025-06-18", "capabilities": {},
                         "clientInfo": {"name": "demo", "version": "1"}})
     server.stdin.write(b'{"jsonrpc":"2.0","method":"notifications/initialized"}\n')
@@ -46,19 +62,22 @@ def main():
     print("tools/list →", ", ".join(t["name"] for t in tools))
     print()
     call("permissions")
-    shot = call("screenshot")
-    content = shot.get("result", {}).get("content", [])
-    if png_out and content and content[0].get("type") == "image":
-        with open(png_out, "wb") as f:
-            f.write(base64.b64decode(content[0]["data"]))
-        print(f"(screenshot saved to {png_out})\n")
-    call("list_windows")
-    call("move", {"x": 200, "y": 150})
-    call("click", {"x": 200, "y": 150})
-    call("type", {"text": "안녕하세요 zelvan"})
-    call("key", {"combo": "ctrl+a"})
-    call("scroll", {"x": 200, "y": 150, "dy": 2})
+    info = screenshot()
+    listed = call("list_windows").get("result", {}).get("content", [{}])[0].get("text", "{}")
+    windows = json.loads(listed).get("windows", []) if listed.startswith("{") else []
+    terminal = next((w for w in windows if "demo terminal" in w["title"]), None)
+    call("focus_window", {"title": "ZELVAN DEMO TERMINAL"})
+    if info and terminal:
+        # Window geometry is in screen points; the pointer tools take screenshot pixels.
+        scale = info["scale"] or 1.0
+        x = (terminal["x"] - info["screen_origin"][0] + terminal["width"] / 2) / scale
+        y = (terminal["y"] - info["screen_origin"][1] + terminal["height"] / 2) / scale
+        call("click", {"x": round(x, 1), "y": round(y, 1)})
+    call("type", {"text": "echo 'typed by zelvan-desktop: café, 안녕하세요'"})
+    call("key", {"combo": "enter"})
     call("key", {"combo": "shift+delete"})
+    call("scroll", {"x": 300, "y": 300, "dy": 2})
+    screenshot()
     server.stdin.close()
     server.wait(timeout=10)
     print(f"server exited with status {server.returncode}")

@@ -10,7 +10,7 @@ packages=(
   libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-xinerama0-dev
   libxcb-ewmh-dev libxcb-icccm4-dev libxcb-keysyms1-dev
   xvfb x11-xserver-utils x11-utils xdotool openbox xserver-xephyr xterm
-  python3
+  python3 fonts-dejavu-core fonts-nanum
 )
 
 missing=()

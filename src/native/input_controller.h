@@ -8,6 +8,7 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "native/clock.h"
@@ -40,6 +41,7 @@ class InputController {
  private:
   struct State;
   explicit InputController(std::unique_ptr<State> state);
+  std::expected<void, std::string> type_scalars(std::u32string_view text);
   std::unique_ptr<State> state_;
 };
 

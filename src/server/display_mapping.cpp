@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <limits>
+#include <string>
 
 #include "common/numeric.h"
 #include "server/arguments.h"
@@ -82,7 +82,7 @@ ImageSize screenshot_size(std::uint32_t width, std::uint32_t height) {
 
 void record_mapping(ServerState& state, std::uint64_t chosen, const DisplayInfo& display,
                     ImageSize image) {
-  state.screen_mapping = ScreenMapping{display.index, display.x,     display.y,   display.width,
+  state.screen_mapping = ScreenMapping{display.index,  display.x,   display.y,   display.width,
                                        display.height, image.width, image.height};
   state.last_display = chosen;
 }
@@ -96,7 +96,8 @@ std::expected<ScreenPoint, std::string> map_point(ServerState& state, const Json
   if (!y) return std::unexpected(y.error());
 
   if (!state.screen_mapping) {
-    if (auto set_up = set_up_implicit_mapping(state); !set_up) return std::unexpected(set_up.error());
+    if (auto set_up = set_up_implicit_mapping(state); !set_up)
+      return std::unexpected(set_up.error());
   }
   const ScreenMapping& m = *state.screen_mapping;
   return ScreenPoint{map_axis(*x, m.image_width, m.width, m.origin_x),

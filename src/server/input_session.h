@@ -2,8 +2,10 @@
 // closed when the stdio loop ends.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 
 #include "server/server_state.h"
 
@@ -12,6 +14,16 @@ namespace zelvan {
 // The controller, created on first use. On failure nothing is stored, so the next
 // operation asks again (a permission granted meanwhile works without a restart).
 std::expected<InputController*, std::string> ensure_input_controller(ServerState& state);
+
+// The input operations of the tools, each on the controller created on first use; a
+// failure to create it is the operation's error and posts nothing.
+std::expected<void, std::string> move_pointer(ServerState& state, std::int32_t x, std::int32_t y);
+std::expected<void, std::string> mouse_button(ServerState& state, MouseButton button,
+                                              Direction direction);
+std::expected<void, std::string> scroll_wheel(ServerState& state, std::int32_t dx, std::int32_t dy);
+std::expected<void, std::string> press_key(ServerState& state, const InputKey& key,
+                                           Direction direction);
+std::expected<void, std::string> type_text(ServerState& state, std::string_view utf8);
 
 // Releases held keys and waits for the posted events; does nothing without a controller.
 void close_input_controller(ServerState& state);

@@ -11,7 +11,12 @@ std::uint16_t FakeInputBackend::key_code_for_character(char32_t c) {
 }
 
 bool FakeInputBackend::record(PostedEvent event) {
-  if (state_.fail_kind == event.kind && state_.events.size() >= state_.fail_after) return false;
+  if (state_.fail_kind == event.kind && state_.events.size() >= state_.fail_after &&
+      state_.fail_count != 0u) {
+    if (state_.fail_count) --*state_.fail_count;
+    return false;
+  }
+  if (state_.fails && state_.fails(event)) return false;
   event.at = clock_.now();
   state_.events.push_back(std::move(event));
   return true;

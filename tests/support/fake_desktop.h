@@ -42,11 +42,11 @@ struct PostedEvent {
   bool down = false;
   std::int64_t click_state = 0;
   std::int32_t wheel1 = 0;
-  std::optional<std::int32_t> wheel2;
-  std::optional<InputKey> key;
+  std::optional<std::int32_t> wheel2{};
+  std::optional<InputKey> key{};
   std::uint16_t key_code = 0;
   std::int64_t data1 = 0;
-  std::u16string text;
+  std::u16string text{};
   std::uint64_t flags = 0;
   Clock::TimePoint at{};
 };
@@ -60,6 +60,10 @@ struct FakeInputState {
   // The post of this kind fails once the event count reaches `fail_after` (never when absent).
   std::optional<PostedEvent::Kind> fail_kind;
   std::size_t fail_after = 0;
+  // How many such posts fail before posting works again (every one when absent).
+  std::optional<std::size_t> fail_count;
+  // Any post this returns true for fails as well.
+  std::function<bool(const PostedEvent&)> fails;
   bool open = false;
 };
 

@@ -140,7 +140,9 @@ TEST_F(MapPointTest, ScalesClampsAndRoundsOnTheMappedDisplay) {
       // A display of no width keeps every position on its origin.
       {{0, 10, 20, 0, 0, 1, 1}, JsonValue(0.7), JsonValue(0.2), {10, 20}},
       // Extreme origins saturate instead of wrapping.
-      {{0, 2147483600, -2147483600, 4000, 4000, 1000, 1000}, JsonValue(999.0), JsonValue(0.0),
+      {{0, 2147483600, -2147483600, 4000, 4000, 1000, 1000},
+       JsonValue(999.0),
+       JsonValue(0.0),
        {2147483647, -2147483600}},
       // A screenshot larger than the display (more pixels than points).
       {{0, 0, 0, 1512, 982, 3024, 1964}, JsonValue(3.0), JsonValue(1.0), {2, 1}},

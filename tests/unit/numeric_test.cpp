@@ -27,11 +27,10 @@ TEST(Numeric, SaturatingCastToSigned32) {
     double in;
     std::int32_t out;
   };
-  for (const Case& c : {Case{kNaN, 0}, Case{2.9, 2}, Case{-2.9, -2}, Case{-0.0, 0},
-                        Case{2147483647.0, 2147483647}, Case{2147483647.9, 2147483647},
-                        Case{3e9, 2147483647}, Case{-2147483648.9, -2147483648},
-                        Case{-3e9, -2147483648}, Case{kInf, 2147483647},
-                        Case{-kInf, -2147483648}}) {
+  for (const Case& c :
+       {Case{kNaN, 0}, Case{2.9, 2}, Case{-2.9, -2}, Case{-0.0, 0}, Case{2147483647.0, 2147483647},
+        Case{2147483647.9, 2147483647}, Case{3e9, 2147483647}, Case{-2147483648.9, -2147483648},
+        Case{-3e9, -2147483648}, Case{kInf, 2147483647}, Case{-kInf, -2147483648}}) {
     EXPECT_EQ(saturating_cast<std::int32_t>(c.in), c.out) << c.in;
   }
 }

@@ -13,7 +13,4 @@ namespace zelvan {
 
 using ToolOutcome = std::expected<ToolResult, std::string>;
 
-// The failure of a tool whose back-end support is not part of this build yet.
-std::string tool_unavailable_text(std::string_view tool);
-
 }  // namespace zelvan

@@ -1,0 +1,370 @@
+// The screenshot pipeline after capture, stage by stage and as the whole tool, on synthetic
+// desktops (and full-frame photo-like pictures) of 2560 × 1600 and 3024 × 1964 pixels. Compares the
+// resampler with its direct transcription and the PNG encoder with libpng at level 1, and reports
+// the peak memory of one tool call against the captured frame.
+#include <benchmark/benchmark.h>
+#include <libdeflate.h>
+#include <malloc.h>
+#include <png.h>
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <new>
+
+#include "../tests/support/reference_resample.h"
+#include "main/json/json_writer.h"
+#include "native/clock.h"
+#include "server/display_mapping.h"
+#include "server/image/base64.h"
+#include "server/image/colour.h"
+#include "server/image/png.h"
+#include "server/image/resample.h"
+#include "server/image/screenshot_png.h"
+#include "server/tools/screenshot_tool.h"
+#include "synthetic_desktop.h"
+
+// Every allocation of the process is counted, so that a benchmark can read the peak.
+namespace {
+std::atomic<std::size_t> g_live_bytes{0};
+std::atomic<std::size_t> g_peak_bytes{0};
+
+void* counted_malloc(std::size_t n) {
+  void* p = std::malloc(n);
+  if (p != nullptr) {
+    const std::size_t live = g_live_bytes += malloc_usable_size(p);
+    std::size_t peak = g_peak_bytes.load();
+    while (live > peak && !g_peak_bytes.compare_exchange_weak(peak, live)) {
+    }
+  }
+  return p;
+}
+// Kept out of line: inlined into operator delete, GCC would take free() for a mismatch.
+[[gnu::noinline]] void counted_free(void* p) {
+  if (p == nullptr) return;
+  g_live_bytes -= malloc_usable_size(p);
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (void* p = counted_malloc(n)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { counted_free(p); }
+void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
+
+namespace zelvan::bench {
+namespace {
+
+// The third size fits the 1400 limit and is only used where the unresampled path matters.
+constexpr std::array<std::array<std::uint32_t, 2>, 3> kSizes = {
+    {{2560, 1600}, {3024, 1964}, {1280, 800}}};
+enum Kind { kDesktop = 0, kPhoto = 1 };
+
+RgbaImage photo_frame(std::uint32_t w, std::uint32_t h) {
+  Canvas canvas(w, h);
+  Lcg rng(7);
+  draw_photo(canvas, 0, 0, int(w), int(h), rng);
+  return canvas.take();
+}
+
+// The captured frame, made once per size and kind.
+const RgbaImage& frame(std::size_t size, int kind) {
+  static std::map<std::pair<std::size_t, int>, RgbaImage> frames;
+  auto [it, fresh] = frames.try_emplace({size, kind});
+  if (fresh) {
+    const auto [w, h] = kSizes[size];
+    it->second = kind == kDesktop ? synthetic_desktop(w, h) : photo_frame(w, h);
+  }
+  return it->second;
+}
+
+ImageSize target_of(const RgbaImage& image) { return screenshot_size(image.width, image.height); }
+
+const RgbaImage& resampled(std::size_t size, int kind) {
+  static std::map<std::pair<std::size_t, int>, RgbaImage> cache;
+  auto [it, fresh] = cache.try_emplace({size, kind});
+  if (fresh) {
+    const RgbaImage& source = frame(size, kind);
+    const ImageSize t = target_of(source);
+    it->second = resample_tent(source, t.width, t.height);
+  }
+  return it->second;
+}
+
+RgbImage rgb_of(std::size_t size, int kind) {
+  RgbaImage copy = resampled(size, kind);
+  return drop_alpha(std::move(copy));
+}
+
+void label(benchmark::State& state, std::size_t size, int kind) {
+  state.SetLabel(std::to_string(kSizes[size][0]) + "x" + std::to_string(kSizes[size][1]) +
+                 (kind == kDesktop ? " desktop" : " photo"));
+}
+
+void BM_ResampleReference(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const RgbaImage& source = frame(size, kDesktop);
+  const ImageSize t = target_of(source);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(testing::reference_resample(source, t.width, t.height));
+  label(state, size, kDesktop);
+}
+
+void BM_Resample(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const RgbaImage& source = frame(size, kDesktop);
+  const ImageSize t = target_of(source);
+  if (resample_tent(source, t.width, t.height).pixels !=
+      testing::reference_resample(source, t.width, t.height).pixels) {
+    state.SkipWithError("differs from the reference transcription");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(resample_tent(source, t.width, t.height));
+  label(state, size, kDesktop);
+}
+
+void BM_DropAlpha(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    RgbaImage copy = resampled(size, kDesktop);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(drop_alpha(std::move(copy)));
+  }
+  label(state, size, kDesktop);
+}
+
+void BM_FilterRows(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const int kind = static_cast<int>(state.range(1));
+  const RgbImage rgb = rgb_of(size, kind);
+  for (auto _ : state) benchmark::DoNotOptimize(filter_rows(rgb));
+  label(state, size, kind);
+}
+
+void BM_EncodePng(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const int kind = static_cast<int>(state.range(1));
+  const RgbImage rgb = rgb_of(size, kind);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    RgbImage copy = rgb;
+    state.ResumeTiming();
+    auto png = encode_png(std::move(copy));
+    bytes = png->size();
+    benchmark::DoNotOptimize(png);
+  }
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+  label(state, size, kind);
+}
+
+// libpng at zlib level 1 with every filter allowed, into memory.
+std::vector<std::uint8_t> libpng_encode(const RgbImage& image) {
+  std::vector<std::uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* v = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+        v->insert(v->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+  png_write_info(png, info);
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    png_write_row(png, image.pixels.data() + std::size_t{y} * image.row_bytes());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+void BM_EncodePngLibpng(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const int kind = static_cast<int>(state.range(1));
+  const RgbImage rgb = rgb_of(size, kind);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto png = libpng_encode(rgb);
+    bytes = png.size();
+    benchmark::DoNotOptimize(png);
+  }
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+  label(state, size, kind);
+}
+
+void BM_Base64(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const auto png = *encode_png(rgb_of(size, kDesktop));
+  for (auto _ : state) benchmark::DoNotOptimize(base64_encode(png));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * png.size()));
+  label(state, size, kDesktop);
+}
+
+// One display whose capture hands over a frame prepared outside the timed region.
+class BenchDesktop final : public Desktop {
+ public:
+  DisplayInfo display;
+  CapturedImage next_frame;
+
+  std::string os_name() const override { return "linux"; }
+  std::expected<std::vector<std::uint32_t>, std::string> active_display_ids() override {
+    return std::vector<std::uint32_t>{1};
+  }
+  std::expected<std::vector<DisplayInfo>, std::string> list_displays() override {
+    return std::vector<DisplayInfo>{display};
+  }
+  std::expected<CapturedImage, std::string> capture_display(std::uint32_t) override {
+    return std::move(next_frame);
+  }
+  std::expected<std::vector<WindowRecord>, std::string> enumerate_windows() override { return {}; }
+  std::expected<void, std::string> bring_app_to_front(const WindowRecord&) override { return {}; }
+  bool screen_recording_granted() override { return true; }
+  bool accessibility_granted() override { return true; }
+  bool request_screen_recording() override { return true; }
+  bool request_accessibility() override { return true; }
+  std::expected<std::unique_ptr<InputBackend>, std::string> open_input() override {
+    return std::unexpected("no input");
+  }
+};
+
+struct ToolBench {
+  SystemClock clock;
+  BenchDesktop desktop;
+  ServerState server{desktop, clock};
+  const JsonValue arguments = JsonValue::object({});
+
+  ToolBench(std::size_t size, int kind) {
+    const RgbaImage& source = frame(size, kind);
+    desktop.display =
+        DisplayInfo{"Bench",       0,    0,   0, source.width / 2, source.height / 2, source.width,
+                    source.height, 2.0f, true};
+  }
+  void prepare(std::size_t size, int kind) {
+    const RgbaImage& source = frame(size, kind);
+    desktop.next_frame = CapturedImage{source.width, source.height, source.pixels};
+  }
+};
+
+void BM_ScreenshotPng(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const int kind = static_cast<int>(state.range(1));
+  const RgbaImage& source = frame(size, kind);
+  const ImageSize t = target_of(source);
+  for (auto _ : state) {
+    state.PauseTiming();
+    RgbaImage copy = source;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(screenshot_png(std::move(copy), t.width, t.height));
+  }
+  label(state, size, kind);
+}
+
+// The whole tool after capture: choice, pipeline, mapping, information text, Base64.
+void BM_ScreenshotTool(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const int kind = static_cast<int>(state.range(1));
+  ToolBench bench(size, kind);
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench.prepare(size, kind);
+    state.ResumeTiming();
+    auto outcome = screenshot_tool(bench.server, bench.arguments);
+    if (!outcome) state.SkipWithError(outcome.error().c_str());
+    benchmark::DoNotOptimize(outcome);
+  }
+  label(state, size, kind);
+}
+
+// The tool plus its reply as the client receives it: the result as JSON, written as text.
+void BM_ScreenshotReplyLine(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const int kind = static_cast<int>(state.range(1));
+  ToolBench bench(size, kind);
+  std::size_t line_bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench.prepare(size, kind);
+    state.ResumeTiming();
+    auto outcome = screenshot_tool(bench.server, bench.arguments);
+    if (!outcome) {
+      state.SkipWithError(outcome.error().c_str());
+      break;
+    }
+    const std::string line = to_json(tool_result_json(std::move(*outcome)));
+    line_bytes = line.size();
+    benchmark::DoNotOptimize(line);
+  }
+  state.counters["line_bytes"] = static_cast<double>(line_bytes);
+  label(state, size, kind);
+}
+
+// Peak memory that one tool call allocates beyond what was live before it (the captured
+// frame, handed to the tool, counts as already there), as a multiple of the frame.
+void BM_ScreenshotToolPeakMemory(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const int kind = static_cast<int>(state.range(1));
+  ToolBench bench(size, kind);
+  double ratio = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench.prepare(size, kind);
+    const std::size_t frame_bytes = bench.desktop.next_frame.pixels.size();
+    const std::size_t before = g_live_bytes.load();
+    g_peak_bytes = before;
+    state.ResumeTiming();
+    auto outcome = screenshot_tool(bench.server, bench.arguments);
+    benchmark::DoNotOptimize(outcome);
+    ratio = static_cast<double>(g_peak_bytes.load() - before) / static_cast<double>(frame_bytes);
+  }
+  state.counters["peak_extra_per_frame"] = ratio;
+  label(state, size, kind);
+}
+
+void sizes(benchmark::internal::Benchmark* b) { b->Arg(0)->Arg(1); }
+void sizes_and_kinds(benchmark::internal::Benchmark* b) {
+  for (int size : {0, 1})
+    for (int kind : {kDesktop, kPhoto}) b->Args({size, kind});
+}
+
+BENCHMARK(BM_ResampleReference)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Resample)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DropAlpha)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterRows)->Apply(sizes_and_kinds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodePng)->Apply(sizes_and_kinds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodePngLibpng)->Apply(sizes_and_kinds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Base64)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenshotPng)->Apply(sizes_and_kinds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenshotTool)->Apply(sizes_and_kinds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenshotReplyLine)->Apply(sizes_and_kinds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenshotToolPeakMemory)
+    ->Apply(sizes_and_kinds)
+    ->Args({2, kDesktop})
+    ->Args({2, kPhoto})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zelvan::bench
+
+int main(int argc, char** argv) {
+  // libdeflate allocates with malloc; route it through the counter as well.
+  libdeflate_set_memory_allocator(counted_malloc, counted_free);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
