@@ -48,6 +48,14 @@ class SingleScreen(CaptureCase):
             self.assert_squares(pixel, probe, 101, 57)
             self.assertEqual(pixel(1022, 766), (0, 0, 0))  # Xvfb's black root
 
+    def test_without_randr_the_whole_screen_is_one_display(self):
+        with XServer("640x480", extra=["-extension", "RANDR"]) as x, \
+                Driver(xsession.driver_binary(), x.env()) as driver:
+            self.assertEqual(driver.run("displays"),
+                             [["display", "0", "Unknown Monitor 0", "0", "0", "640", "480", "640", "480", "1", "1"]])
+            width, height, _ = self.capture(driver, 0)
+            self.assertEqual((width, height), (640, 480))
+
     def test_unknown_display_id_fails_with_a_text(self):
         with XServer() as x, Driver(xsession.driver_binary(), x.env()) as driver:
             ok, text = driver.attempt("capture 1 /dev/null")
