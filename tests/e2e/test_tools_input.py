@@ -3,7 +3,7 @@
 import unittest
 
 import xsession
-from xsession import McpServer, Probe, XServer
+from xsession import McpServer
 
 SHIFT, CONTROL, MOD4 = 1, 4, 64
 BUTTON1 = 256
@@ -12,11 +12,7 @@ ANY_BUTTON = 0x1F00
 
 class ToolInput(unittest.TestCase):
     def setUp(self):
-        self.x = XServer("1280x800")
-        self.addCleanup(self.x.stop)
-        self.probe = Probe(xsession.probe_binary(), self.x, title="tool input", geometry="1280x800+0+0",
-                           focus=True)
-        self.addCleanup(self.probe.stop)
+        self.x, self.probe = xsession.start_input_screen(self, "tool input")
         self.server = McpServer(xsession.SERVER_BINARY, self.x.env())
         self.addCleanup(self.server.stop)
         self.probe.drain(0.1)

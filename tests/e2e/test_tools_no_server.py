@@ -7,15 +7,9 @@ import xsession
 from xsession import McpServer, XServer
 
 
-def free_display_number():
-    with XServer() as x:
-        number = x.number
-    return number
-
-
 class NoXServer(unittest.TestCase):
     def test_tools_fail_clearly_the_server_keeps_serving_and_recovers(self):
-        number = free_display_number()
+        number = xsession.free_display_number()
         cannot = f"cannot connect to X display :{number}"
         server = McpServer(xsession.SERVER_BINARY, dict(os.environ, DISPLAY=f":{number}"))
         self.addCleanup(server.stop)

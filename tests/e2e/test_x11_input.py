@@ -4,7 +4,7 @@ import subprocess
 import unittest
 
 import xsession
-from xsession import Driver, Probe, XServer
+from xsession import Driver
 
 SHIFT, LOCK, CONTROL, MOD4 = 1, 2, 4, 64
 BUTTON1, BUTTON2, BUTTON3 = 256, 512, 1024
@@ -17,11 +17,7 @@ def hex_text(text):
 
 class InputCase(unittest.TestCase):
     def setUp(self):
-        self.x = XServer("1280x800")
-        self.addCleanup(self.x.stop)
-        self.probe = Probe(xsession.probe_binary(), self.x, title="input probe", geometry="1280x800+0+0",
-                           focus=True)
-        self.addCleanup(self.probe.stop)
+        self.x, self.probe = xsession.start_input_screen(self, "input probe")
         self.driver = Driver(xsession.driver_binary(), self.x.env())
         self.addCleanup(self.driver.stop)
         self.driver.run("open")

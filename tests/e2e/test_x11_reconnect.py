@@ -7,16 +7,9 @@ import xsession
 from xsession import Driver, XServer
 
 
-def free_display_number():
-    """A display number no server uses right now: one Xvfb just picked and gave up."""
-    with XServer() as x:
-        number = x.number
-    return number
-
-
 class Reconnect(unittest.TestCase):
     def test_fails_clearly_while_no_server_runs_and_recovers_when_one_starts(self):
-        number = free_display_number()
+        number = xsession.free_display_number()
         env = dict(os.environ, DISPLAY=f":{number}")
         cannot = f"cannot connect to X display :{number}"
         with Driver(xsession.driver_binary(), env) as driver:

@@ -251,6 +251,23 @@ def main():
     unittest.main(verbosity=2)
 
 
+def free_display_number():
+    """A display number no server uses right now: one Xvfb just picked and gave up."""
+    with XServer() as x:
+        number = x.number
+    return number
+
+
+def start_input_screen(case, title):
+    """For a unittest case: a 1280 x 800 Xvfb with a full-screen probe that has the focus,
+    both stopped when the case ends."""
+    server = XServer("1280x800")
+    case.addCleanup(server.stop)
+    probe = Probe(probe_binary(), server, title=title, geometry="1280x800+0+0", focus=True)
+    case.addCleanup(probe.stop)
+    return server, probe
+
+
 def probe_binary():
     return tool_path(SERVER_BINARY, "x11-probe")
 
