@@ -137,6 +137,13 @@ class Keys(InputCase):
         texts = [e["text"] for e in self.events("key_press") if e["text"]]
         self.assertEqual(texts, ["B", "b"])
 
+    def test_caps_lock_does_not_invert_typed_text(self):
+        self.click("CapsLock")
+        self.driver.run("text " + hex_text("Ab"))
+        self.click("U+63")
+        texts = [e["text"] for e in self.events("key_press") if e["text"]]
+        self.assertEqual(texts, ["A", "b", "C"])  # the key after the text sees Caps Lock again
+
     def assert_borrowed_keycodes_empty(self, keycodes):
         table = subprocess.run(["xmodmap", "-pke"], env=self.x.env(), capture_output=True, text=True).stdout
         rows = {int(line.split()[1]): line.split("=", 1)[1].strip() for line in table.splitlines()}

@@ -152,19 +152,27 @@ class X11Input final : public InputBackend {
   bool post_unicode_string(const std::u16string& text) override {
     auto session = posting_session();
     if (!session || !keyboard_.refresh(**session)) return false;
-    const bool shift_down = shift_is_down(**session);
+    const Session& s = **session;
+    const std::uint16_t modifiers = modifier_mask(s);
+    // Text is typed as it is written: Caps Lock would invert its letters, so it is switched
+    // off while typing and on again afterwards.
+    const std::optional<Keycode> caps_lock =
+        (modifiers & XCB_MOD_MASK_LOCK) != 0 ? plain_key(keysym_for_named_key(NamedKey::CapsLock))
+                                             : std::nullopt;
+    if (caps_lock) tap(s, *caps_lock);
     bool ok = true;
     for (char32_t c : decode_utf16(text)) {
       if (c == kZeroWidthSpace) continue;
-      auto pressed = press_key(**session, InputKey{c}, shift_down);
+      auto pressed = press_key(s, InputKey{c}, (modifiers & XCB_MOD_MASK_SHIFT) != 0);
       if (!pressed) {
         ok = false;
         break;
       }
-      release_key(**session, *pressed);
+      release_key(s, *pressed);
     }
-    keyboard_.give_back_idle(**session);
-    return sync(**session) && ok;
+    if (caps_lock) tap(s, *caps_lock);
+    keyboard_.give_back_idle(s);
+    return sync(s) && ok;
   }
 
  private:
@@ -208,9 +216,15 @@ class X11Input final : public InputBackend {
     return monitors ? primary_offset(*monitors) : RootOffset{};
   }
 
-  bool shift_is_down(const Session& session) {
+  // The modifiers the server holds now (query_pointer's mask also has the buttons).
+  std::uint16_t modifier_mask(const Session& session) {
     auto pointer = query_pointer(session);
-    return pointer && ((*pointer)->mask & XCB_MOD_MASK_SHIFT) != 0;
+    return pointer ? (*pointer)->mask : 0;
+  }
+
+  void tap(const Session& session, Keycode code) {
+    fake(session, XCB_KEY_PRESS, code);
+    fake(session, XCB_KEY_RELEASE, code);
   }
 
   // Presses the key for `key`, with Shift when its keysym is at the shifted level and no
@@ -221,7 +235,7 @@ class X11Input final : public InputBackend {
     if (!choice) return std::nullopt;
     HeldKey held{key, choice->keycode, std::nullopt};
     if (choice->shifted && !shift_down) {
-      auto shift = find_shift(session);
+      auto shift = plain_key(kShiftL);
       if (shift) {
         held.added_shift = shift;
       } else {
@@ -243,8 +257,10 @@ class X11Input final : public InputBackend {
     if (held.added_shift) fake(session, XCB_KEY_RELEASE, *held.added_shift);
   }
 
-  std::optional<Keycode> find_shift(const Session& session) {
-    auto choice = keyboard_.key_for(session, kShiftL);
+  // A key that produces `keysym` unshifted, if the map has one (modifier keys are never borrowed:
+  // a borrowed keycode is bound to no modifier).
+  std::optional<Keycode> plain_key(Keysym keysym) const {
+    auto choice = find_key(keyboard_.map(), keysym);
     if (!choice || choice->shifted) return std::nullopt;
     return choice->keycode;
   }
@@ -254,7 +270,7 @@ class X11Input final : public InputBackend {
     if (!session) return false;
     if (!keyboard_.refresh(**session)) return false;
     if (down) {
-      auto held = press_key(**session, key, shift_is_down(**session));
+      auto held = press_key(**session, key, (modifier_mask(**session) & XCB_MOD_MASK_SHIFT) != 0);
       if (!held) return false;
       held_keys_.push_back(*held);
     } else {

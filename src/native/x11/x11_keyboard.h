@@ -20,6 +20,9 @@ class Keyboard {
   // layout switch) may have changed it since.
   std::expected<void, std::string> refresh(const Session& session);
 
+  // The map as last read, with our own changes since.
+  const KeyboardMap& map() const { return map_; }
+
   // The key that produces `keysym`, borrowing a spare keycode when no key does. Fails when
   // no keycode is free to borrow or the server refuses the change.
   std::expected<KeyChoice, std::string> key_for(const Session& session, Keysym keysym);
