@@ -45,6 +45,19 @@ TEST(FindKey, PrefersThePlainLevelThenTheLowestKeycode) {
   for (const Case& c : cases) EXPECT_EQ(find_key(map, c.keysym), c.expected) << c.keysym;
 }
 
+TEST(FindKey, LooksInTheActiveGroup) {
+  KeyboardMap map = us_like_map();
+  map.set_row(12, {'a', 'A', 0x6c6, 0x6e6});  // a A, Cyrillic ef EF
+  map.set_row(10, {'1', '!'});               // one group only: the same in every group
+  EXPECT_EQ(find_key(map, 0x6c6, 1), (KeyChoice{12, false}));
+  EXPECT_EQ(find_key(map, 0x6e6, 1), (KeyChoice{12, true}));
+  EXPECT_EQ(find_key(map, 'a', 1), std::nullopt);  // 'a' is not on any key in group 2
+  EXPECT_EQ(find_key(map, '!', 1), (KeyChoice{10, true}));
+  EXPECT_EQ(find_key(map, 0x6c6, 0), std::nullopt);
+  EXPECT_EQ(group_of_state(0x2000 | 0x1), 1u);
+  EXPECT_EQ(group_of_state(0x4), 0u);
+}
+
 TEST(SpareKeycodes, AreEmptyUnboundKeycodesHighestFirst) {
   EXPECT_EQ(spare_keycodes(us_like_map()), (std::vector<Keycode>{18, 9, 8}));
 }

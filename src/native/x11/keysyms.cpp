@@ -74,13 +74,21 @@ void KeyboardMap::set_row(Keycode code, const std::vector<Keysym>& row) {
   }
 }
 
-std::optional<KeyChoice> find_key(const KeyboardMap& map, Keysym keysym) {
+unsigned group_of_state(std::uint16_t state) { return (state >> 13) & 3u; }
+
+std::optional<KeyChoice> find_key(const KeyboardMap& map, Keysym keysym, unsigned group) {
   if (keysym == kNoSymbol) return std::nullopt;
+  const unsigned first_column = group == 1 && map.keysyms_per_keycode >= 4 ? 2 : 0;
   std::optional<KeyChoice> shifted;
   for (std::size_t i = 0; i < map.keycode_count(); ++i) {
     const auto code = static_cast<Keycode>(map.min_keycode + i);
-    const Keysym plain = map.at(code, 0);
-    Keysym upper = map.at(code, 1);
+    Keysym plain = map.at(code, first_column);
+    Keysym upper = map.at(code, first_column + 1);
+    if (plain == kNoSymbol && upper == kNoSymbol && first_column != 0) {
+      // A key without a second group has its first one in every group.
+      plain = map.at(code, 0);
+      upper = map.at(code, 1);
+    }
     if (upper == kNoSymbol) upper = latin1_upper(plain);
     if (plain == keysym) return KeyChoice{code, false};
     if (upper == keysym && !shifted) shifted = KeyChoice{code, true};

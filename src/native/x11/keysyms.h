@@ -44,10 +44,14 @@ struct KeyChoice {
   friend bool operator==(const KeyChoice&, const KeyChoice&) = default;
 };
 
-// The key that produces `keysym` in group 1, a plain level preferred over a shifted one and
-// a lower keycode over a higher one. A key with no shifted keysym shifts to the upper case of
-// its letter, as the core protocol defines.
-std::optional<KeyChoice> find_key(const KeyboardMap& map, Keysym keysym);
+// The key that produces `keysym` in keyboard group `group` (0 for the first), a plain level
+// preferred over a shifted one and a lower keycode over a higher one. A key with no shifted
+// keysym shifts to the upper case of its letter, as the core protocol defines. The core map
+// shows two groups; a later group is looked up as the first.
+std::optional<KeyChoice> find_key(const KeyboardMap& map, Keysym keysym, unsigned group = 0);
+
+// The keyboard group in a core state mask (bits 13 and 14 on servers with XKB).
+unsigned group_of_state(std::uint16_t state);
 
 // Keycodes with no keysym at all and no modifier, highest first (low keycodes are the ones
 // hardware and other tools tend to claim).

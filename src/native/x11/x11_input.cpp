@@ -153,7 +153,7 @@ class X11Input final : public InputBackend {
     auto session = posting_session();
     if (!session || !keyboard_.refresh(**session)) return false;
     const Session& s = **session;
-    const std::uint16_t modifiers = modifier_mask(s);
+    const std::uint16_t modifiers = keyboard_.state();
     // Text is typed as it is written: Caps Lock would invert its letters, so it is switched
     // off while typing and on again afterwards.
     const std::optional<Keycode> caps_lock =
@@ -216,12 +216,6 @@ class X11Input final : public InputBackend {
     return monitors ? primary_offset(*monitors) : RootOffset{};
   }
 
-  // The modifiers the server holds now (query_pointer's mask also has the buttons).
-  std::uint16_t modifier_mask(const Session& session) {
-    auto pointer = query_pointer(session);
-    return pointer ? (*pointer)->mask : 0;
-  }
-
   void tap(const Session& session, Keycode code) {
     fake(session, XCB_KEY_PRESS, code);
     fake(session, XCB_KEY_RELEASE, code);
@@ -260,7 +254,7 @@ class X11Input final : public InputBackend {
   // A key that produces `keysym` unshifted, if the map has one (modifier keys are never borrowed:
   // a borrowed keycode is bound to no modifier).
   std::optional<Keycode> plain_key(Keysym keysym) const {
-    auto choice = find_key(keyboard_.map(), keysym);
+    auto choice = find_key(keyboard_.map(), keysym, group_of_state(keyboard_.state()));
     if (!choice || choice->shifted) return std::nullopt;
     return choice->keycode;
   }
@@ -270,7 +264,7 @@ class X11Input final : public InputBackend {
     if (!session) return false;
     if (!keyboard_.refresh(**session)) return false;
     if (down) {
-      auto held = press_key(**session, key, (modifier_mask(**session) & XCB_MOD_MASK_SHIFT) != 0);
+      auto held = press_key(**session, key, (keyboard_.state() & XCB_MOD_MASK_SHIFT) != 0);
       if (!held) return false;
       held_keys_.push_back(*held);
     } else {

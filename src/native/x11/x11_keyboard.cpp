@@ -18,10 +18,14 @@ std::expected<void, std::string> Keyboard::refresh(const Session& session) {
   const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
   auto keys_cookie = xcb_get_keyboard_mapping(session.conn, setup->min_keycode, count);
   auto mods_cookie = xcb_get_modifier_mapping(session.conn);
+  auto pointer_cookie = xcb_query_pointer(session.conn, session.root);
   auto keys = wait_reply(session, xcb_get_keyboard_mapping_reply, keys_cookie);
   auto mods = wait_reply(session, xcb_get_modifier_mapping_reply, mods_cookie);
+  auto pointer = wait_reply(session, xcb_query_pointer_reply, pointer_cookie);
   if (!keys) return std::unexpected(keys.error());
   if (!mods) return std::unexpected(mods.error());
+  if (!pointer) return std::unexpected(pointer.error());
+  state_ = (*pointer)->mask;
 
   KeyboardMap map;
   map.min_keycode = setup->min_keycode;
@@ -49,7 +53,7 @@ std::expected<void, std::string> Keyboard::refresh(const Session& session) {
 }
 
 std::expected<KeyChoice, std::string> Keyboard::key_for(const Session& session, Keysym keysym) {
-  if (auto choice = find_key(map_, keysym)) return *choice;
+  if (auto choice = find_key(map_, keysym, group_of_state(state_))) return *choice;
   return borrow(session, keysym);
 }
 

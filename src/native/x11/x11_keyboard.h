@@ -16,12 +16,14 @@ namespace zelvan::x11 {
 
 class Keyboard {
  public:
-  // Re-reads the server's map; every operation starts with it, since other clients (or a
-  // layout switch) may have changed it since.
+  // Re-reads the server's map and keyboard state; every operation starts with it, since other
+  // clients (or a layout switch) may have changed them since.
   std::expected<void, std::string> refresh(const Session& session);
 
   // The map as last read, with our own changes since.
   const KeyboardMap& map() const { return map_; }
+  // The modifier and group state the server reported at the last refresh.
+  std::uint16_t state() const { return state_; }
 
   // The key that produces `keysym`, borrowing a spare keycode when no key does. Fails when
   // no keycode is free to borrow or the server refuses the change.
@@ -51,6 +53,7 @@ class Keyboard {
   bool write_row(const Session& session, Keycode code, const std::vector<Keysym>& row);
 
   KeyboardMap map_;
+  std::uint16_t state_ = 0;
   std::vector<Borrowed> borrowed_;
   std::uint64_t generation_ = 0;
 };
