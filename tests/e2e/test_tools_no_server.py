@@ -33,8 +33,14 @@ class NoXServer(unittest.TestCase):
             self.assertEqual(server.text("type", text="ok"), "typed 2 characters")
             self.assertEqual(server.text("list_windows"), '{"windows":[]}')
 
+        # The input connection exists now; its failures name the display that went away.
+        server.error("type", text="a")
+        self.assertEqual(server.error("type", text="a"), f"simulating input failed: ({cannot})")
+        self.assertEqual(server.error("key", combo="ctrl+c"), f"simulating input failed: ({cannot})")
+
         with XServer("640x480", display_number=number):
             self.assertIn('"width":640', server.text("screenshot"))
+            self.assertEqual(server.text("type", text="back"), "typed 4 characters")
 
         self.assertEqual(server.finish(), 0)
 

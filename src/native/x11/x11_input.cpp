@@ -141,6 +141,8 @@ class X11Input final : public InputBackend {
     return sync(**session);
   }
 
+  std::string failure_detail() const override { return connection_failure_; }
+
   bool post_key(const InputKey& key, std::uint16_t, bool down, std::uint64_t) override {
     return post_keysym_event(key, down);
   }
@@ -194,7 +196,11 @@ class X11Input final : public InputBackend {
   // one held, so neither do we.
   std::optional<Session*> posting_session() {
     auto session = connection_->session();
-    if (!session) return std::nullopt;
+    if (!session) {
+      connection_failure_ = std::move(session.error());
+      return std::nullopt;
+    }
+    connection_failure_.clear();
     if ((*session)->generation != generation_) {
       held_keys_.clear();
       held_buttons_.clear();
@@ -285,6 +291,8 @@ class X11Input final : public InputBackend {
   std::vector<HeldKey> held_keys_;
   std::vector<std::uint8_t> held_buttons_;
   std::uint64_t generation_ = 0;
+  // Why the latest post found no X server, for its failure text; empty while connected.
+  std::string connection_failure_;
 };
 
 }  // namespace
