@@ -33,11 +33,12 @@ int print_line(const char* line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that closes its end must make our write fail, not end the process: the loop
+  // then stops quietly, and a version or help line that cannot be written is reported.
+  std::signal(SIGPIPE, SIG_IGN);
+
   if (has_argument(argc, argv, "--version", "-V")) return print_line(kVersionLine);
   if (has_argument(argc, argv, "--help", "-h")) return print_line(kHelpLine);
-
-  // A client that closes its end must make our write fail, not end the process.
-  std::signal(SIGPIPE, SIG_IGN);
 
   zelvan::SystemClock clock;
   auto desktop = zelvan::make_platform_desktop();

@@ -111,6 +111,10 @@ class InputBackend {
   virtual bool post_media_key(NamedKey key, bool down, std::int64_t data1) = 0;
   // One Unicode string event (UTF-16, surrogate pairs above U+FFFF), carrying no modifier.
   virtual bool post_unicode_string(const std::u16string& text) = 0;
+
+  // Why the latest post failed, when the back end knows more than that the event could not be
+  // created (a lost connection to the display server); empty otherwise.
+  virtual std::string failure_detail() const { return {}; }
 };
 
 // The desktop of one process.

@@ -26,10 +26,6 @@ struct ClickRecord {
 
 std::size_t button_index(MouseButton button) { return static_cast<std::size_t>(button); }
 
-std::expected<void, std::string> failed(std::string_view detail) {
-  return std::unexpected(input_failure_text(detail));
-}
-
 }  // namespace
 
 struct InputController::State {
@@ -41,6 +37,13 @@ struct InputController::State {
   bool caps_lock = false;
   // When the events posted so far have all had their settle time.
   Clock::TimePoint settled_at{};
+
+  // The failure text of an event the back end could not post: its own account of why when it
+  // has one (a lost connection), else what could not be created.
+  std::unexpected<std::string> failed(std::string_view what_failed) const {
+    const std::string why = backend ? backend->failure_detail() : std::string();
+    return std::unexpected(input_failure_text(why.empty() ? what_failed : why));
+  }
 
   InputBackend& input() {
     if (!backend) throw std::logic_error("input controller used after close");
@@ -96,7 +99,7 @@ std::expected<void, std::string> InputController::move_pointer(std::int32_t x, s
                                                              : PointerMoveKind::moved;
   const std::uint64_t flags = state_->flags();
   if (!state_->posted([&] { return input.post_pointer_move(x, y, kind, flags); })) {
-    return failed("failed creating event to move the mouse");
+    return state_->failed("failed creating event to move the mouse");
   }
   return {};
 }
@@ -113,13 +116,13 @@ std::expected<void, std::string> InputController::mouse_button(MouseButton butto
     const bool continues = now - record.latest_press < state_->double_click_interval;
     const std::int64_t count = continues ? record.count + 1 : 1;
     if (!state_->posted([&] { return input.post_mouse_button(button, true, count, at, flags); })) {
-      return failed("failed creating event to enter mouse button");
+      return state_->failed("failed creating event to enter mouse button");
     }
     record = {count, now};
     if (direction == Direction::press) return {};
   }
   if (!state_->posted([&] { return input.post_mouse_button(button, false, record.count, at, flags); })) {
-    return failed("failed creating event to enter mouse button");
+    return state_->failed("failed creating event to enter mouse button");
   }
   return {};
 }
@@ -129,10 +132,10 @@ std::expected<void, std::string> InputController::scroll_wheel(std::int32_t dx, 
   const std::uint64_t flags = state_->flags();
   // The wheel counts the other way round: scrolling down by dy lines is a wheel amount of -dy.
   if (dy != 0 && !state_->posted([&] { return input.post_scroll_lines(-dy, std::nullopt, flags); })) {
-    return failed("failed creating event to scroll");
+    return state_->failed("failed creating event to scroll");
   }
   if (dx != 0 && !state_->posted([&] { return input.post_scroll_lines(0, -dx, flags); })) {
-    return failed("failed creating event to scroll");
+    return state_->failed("failed creating event to scroll");
   }
   return {};
 }
@@ -213,7 +216,7 @@ std::expected<void, std::string> InputController::type_scalars(std::u32string_vi
     }
     const std::u16string units = to_utf16(chunk);
     if (!state_->posted([&] { return state_->input().post_unicode_string(units); })) {
-      return failed("failed creating event to enter the text");
+      return state_->failed("failed creating event to enter the text");
     }
   }
   return {};

@@ -29,6 +29,21 @@ class Flags(unittest.TestCase):
                 r = run(args)
                 self.assertEqual((r.returncode, r.stdout), (0, HELP_LINE))
 
+    def test_a_version_line_that_cannot_be_written_is_reported(self):
+        for target in ("closed pipe", "full device"):
+            with self.subTest(target=target):
+                if target == "closed pipe":
+                    read_end, stdout = os.pipe()
+                    os.close(read_end)
+                else:
+                    stdout = os.open("/dev/full", os.O_WRONLY)
+                try:
+                    r = subprocess.run([BINARY, "--version"], stdout=stdout, stderr=subprocess.PIPE, timeout=30)
+                finally:
+                    os.close(stdout)
+                self.assertGreater(r.returncode, 0)
+                self.assertTrue(r.stderr.startswith(b"zelvan-desktop: "), r.stderr)
+
     def test_other_arguments_are_ignored_and_the_server_starts(self):
         for args in (["--verbose"], ["--Version"], ["--version=1"], ["-hV"], ["-"], [b"\xff--help"]):
             with self.subTest(args=args):

@@ -65,6 +65,8 @@ struct FakeInputState {
   // Any post this returns true for fails as well.
   std::function<bool(const PostedEvent&)> fails;
   bool open = false;
+  // What the back end says about its failed posts (a lost connection); empty: nothing more.
+  std::string failure_detail;
 };
 
 class FakeInputBackend final : public InputBackend {
@@ -84,6 +86,7 @@ class FakeInputBackend final : public InputBackend {
   bool post_key(const InputKey& key, std::uint16_t key_code, bool down, std::uint64_t flags) override;
   bool post_media_key(NamedKey key, bool down, std::int64_t data1) override;
   bool post_unicode_string(const std::u16string& text) override;
+  std::string failure_detail() const override { return state_.failure_detail; }
 
  private:
   bool record(PostedEvent event);

@@ -302,6 +302,13 @@ TEST_F(InputControllerTest, FailedEventsReportTheirTextsAndChangeNothing) {
             "simulating input failed: (failed creating event to enter the text)");
 }
 
+TEST_F(InputControllerTest, ABackEndThatKnowsWhyAPostFailedIsQuoted) {
+  desktop.input.fail_kind = Kind::key;
+  desktop.input.failure_detail = "lost the connection to X display :5";
+  EXPECT_EQ(controller().press_key(NamedKey::Return, Direction::click).error(),
+            "simulating input failed: (lost the connection to X display :5)");
+}
+
 TEST_F(InputControllerTest, FailedDownDoesNotCountAsAClick) {
   desktop.input.fail_kind = Kind::mouse_button;
   desktop.input.fail_count = 1;

@@ -1,3 +1,9 @@
+// GCC 12 at -O2 reports moves of a JsonValue held in a std::variant as "maybe uninitialized";
+// it is a known false positive of that compiler and hides nothing in this file.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "main/json/json_reader.h"
 
 #include <algorithm>

@@ -1,0 +1,69 @@
+// Keysyms and the keyboard map, without a server: which keysym a key or a character is,
+// which keycode and shift level produce a keysym, which keycodes are free to borrow.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "native/desktop.h"
+
+namespace zelvan::x11 {
+
+using Keysym = std::uint32_t;
+using Keycode = std::uint8_t;
+
+inline constexpr Keysym kNoSymbol = 0;
+inline constexpr Keysym kShiftL = 0xffe1;
+
+Keysym keysym_for_named_key(NamedKey key);
+
+// Latin-1 characters have keysyms of their own value, every other scalar its Unicode keysym;
+// line feed and carriage return are Return and tab is Tab, as a user types them.
+Keysym keysym_for_character(char32_t c);
+
+// The core keyboard mapping: for each keycode from `min_keycode` on, `keysyms_per_keycode`
+// keysyms, of which the first two are group 1's plain and shifted level.
+struct KeyboardMap {
+  Keycode min_keycode = 8;
+  std::uint8_t keysyms_per_keycode = 0;
+  std::vector<Keysym> keysyms;
+  std::vector<Keycode> modifier_keycodes;  // every keycode bound to a modifier
+
+  std::size_t keycode_count() const {
+    return keysyms_per_keycode == 0 ? 0 : keysyms.size() / keysyms_per_keycode;
+  }
+  Keysym at(Keycode code, unsigned column) const;
+  void set_row(Keycode code, const std::vector<Keysym>& row);
+  std::vector<Keysym> row(Keycode code) const;
+};
+
+struct KeyChoice {
+  Keycode keycode = 0;
+  bool shifted = false;  // the keysym sits at the shifted level
+  friend bool operator==(const KeyChoice&, const KeyChoice&) = default;
+};
+
+// The key that produces `keysym` in keyboard group `group` (0 for the first), a plain level
+// preferred over a shifted one and a lower keycode over a higher one. A key with no shifted
+// keysym shifts to the upper case of its letter, as the core protocol defines. The core map
+// shows two groups; a later group is looked up as the first.
+std::optional<KeyChoice> find_key(const KeyboardMap& map, Keysym keysym, unsigned group = 0);
+
+// The keyboard group in a core state mask (bits 13 and 14 on servers with XKB).
+unsigned group_of_state(std::uint16_t state);
+
+// Keycodes with no keysym at all and no modifier, highest first (low keycodes are the ones
+// hardware and other tools tend to claim).
+std::vector<Keycode> spare_keycodes(const KeyboardMap& map);
+
+// Button clicks for a line scroll: vertical wheel1 > 0 is up (button 4), < 0 down (5);
+// horizontal wheel2 > 0 is left (6), < 0 right (7). One click per line.
+struct ButtonClicks {
+  std::uint8_t button = 0;
+  std::uint32_t count = 0;
+  friend bool operator==(const ButtonClicks&, const ButtonClicks&) = default;
+};
+std::vector<ButtonClicks> scroll_clicks(std::int32_t wheel1, std::optional<std::int32_t> wheel2);
+
+}  // namespace zelvan::x11

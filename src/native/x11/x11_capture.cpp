@@ -1,0 +1,182 @@
+#include "native/x11/x11_capture.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shm.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "native/capture_packing.h"
+
+namespace zelvan::x11 {
+namespace {
+
+struct Area {
+  std::int16_t x = 0, y = 0;
+  std::uint16_t width = 0, height = 0;
+};
+
+const xcb_visualtype_t* find_visual(const xcb_screen_t* screen, xcb_visualid_t id) {
+  for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem > 0;
+       xcb_depth_next(&depths)) {
+    for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0;
+         xcb_visualtype_next(&visuals)) {
+      if (visuals.data->visual_id == id) return visuals.data;
+    }
+  }
+  return nullptr;
+}
+
+// Bytes per row of a ZPixmap image of `width` pixels, when its pixels are 32-bit B,G,R,X in
+// little-endian order, the only layout the capture packer reads. Depth 24 and 32 true-colour
+// visuals on PC hardware all look like this.
+std::expected<std::size_t, std::string> bgrx_row_bytes(const Session& session, std::uint8_t depth,
+                                                       xcb_visualid_t visual_id,
+                                                       std::uint16_t width) {
+  const xcb_setup_t* setup = xcb_get_setup(session.conn);
+  std::optional<xcb_format_t> format;
+  for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem > 0; xcb_format_next(&it)) {
+    if (it.data->depth == depth) format = *it.data;
+  }
+  const xcb_visualtype_t* visual = find_visual(session.screen, visual_id);
+  const bool bgrx = format && format->bits_per_pixel == 32 && format->scanline_pad >= 8 &&
+                    setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST && visual != nullptr &&
+                    visual->red_mask == 0xff0000u && visual->green_mask == 0x00ff00u &&
+                    visual->blue_mask == 0x0000ffu;
+  if (!bgrx) {
+    return std::unexpected("X display " + session.display_name + " delivers " +
+                           std::to_string(depth) + "-bit pixels in a layout that cannot be read");
+  }
+  const std::size_t pad_bits = format->scanline_pad;
+  return (std::size_t{width} * 32 + pad_bits - 1) / pad_bits * pad_bits / 8;
+}
+
+// A System V shared-memory segment attached on both sides for the lifetime of the object.
+class SharedSegment {
+ public:
+  static std::optional<SharedSegment> attach(const Session& session, std::size_t bytes) {
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(session.conn, &xcb_shm_id);
+    if (ext == nullptr || ext->present == 0) return std::nullopt;
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0) return std::nullopt;
+    void* address = shmat(id, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+      shmctl(id, IPC_RMID, nullptr);
+      return std::nullopt;
+    }
+    const xcb_shm_seg_t seg = xcb_generate_id(session.conn);
+    const bool attached =
+        check_request(session, xcb_shm_attach_checked(session.conn, seg, static_cast<std::uint32_t>(id), 0))
+            .has_value();
+    // Marked for removal at once: the kernel frees it when both sides have detached, even if
+    // this process dies in between.
+    shmctl(id, IPC_RMID, nullptr);
+    if (!attached) {
+      shmdt(address);
+      return std::nullopt;
+    }
+    return SharedSegment(session.conn, seg, static_cast<std::uint8_t*>(address), bytes);
+  }
+
+  SharedSegment(SharedSegment&& other) noexcept
+      : conn_(other.conn_), seg_(other.seg_), data_(std::exchange(other.data_, nullptr)), size_(other.size_) {}
+  SharedSegment& operator=(SharedSegment&&) = delete;
+  ~SharedSegment() {
+    if (data_ == nullptr) return;
+    xcb_shm_detach(conn_, seg_);
+    xcb_flush(conn_);
+    shmdt(data_);
+  }
+
+  xcb_shm_seg_t seg() const { return seg_; }
+  std::span<const std::uint8_t> bytes(std::size_t n) const { return {data_, std::min(n, size_)}; }
+
+ private:
+  SharedSegment(xcb_connection_t* conn, xcb_shm_seg_t seg, std::uint8_t* data, std::size_t size)
+      : conn_(conn), seg_(seg), data_(data), size_(size) {}
+  xcb_connection_t* conn_;
+  xcb_shm_seg_t seg_;
+  std::uint8_t* data_;
+  std::size_t size_;
+};
+
+std::optional<std::expected<CapturedImage, std::string>> capture_shared(const Session& session,
+                                                                       const Area& area) {
+  // The default visual's row size is known before the request; it is checked against what
+  // the reply says the image really is.
+  auto row_bytes = bgrx_row_bytes(session, session.screen->root_depth, session.screen->root_visual,
+                                  area.width);
+  if (!row_bytes) return std::unexpected(row_bytes.error());
+  const std::size_t bytes = *row_bytes * area.height;
+  auto segment = SharedSegment::attach(session, bytes);
+  if (!segment) return std::nullopt;
+  auto reply = wait_reply(session, xcb_shm_get_image_reply,
+                          xcb_shm_get_image(session.conn, session.root, area.x, area.y, area.width,
+                                            area.height, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                            segment->seg(), 0));
+  if (!reply) return std::unexpected(reply.error());
+  auto real_row_bytes = bgrx_row_bytes(session, (*reply)->depth, (*reply)->visual, area.width);
+  if (!real_row_bytes) return std::unexpected(real_row_bytes.error());
+  return pack_bgra_rows(segment->bytes((*reply)->size), area.width, area.height, *real_row_bytes);
+}
+
+// Plain GetImage, in bands of rows small enough for one reply each.
+std::expected<CapturedImage, std::string> capture_by_requests(const Session& session,
+                                                              const Area& area) {
+  auto row_bytes = bgrx_row_bytes(session, session.screen->root_depth, session.screen->root_visual,
+                                  area.width);
+  if (!row_bytes) return std::unexpected(row_bytes.error());
+  const std::size_t max_bytes = std::size_t{xcb_get_maximum_request_length(session.conn)} * 4;
+  const auto rows_per_band =
+      static_cast<std::uint16_t>(std::clamp<std::size_t>(max_bytes / *row_bytes, 1, area.height));
+
+  std::vector<xcb_get_image_cookie_t> cookies;
+  for (std::uint32_t top = 0; top < area.height; top += rows_per_band) {
+    const auto rows = static_cast<std::uint16_t>(std::min<std::uint32_t>(rows_per_band, area.height - top));
+    cookies.push_back(xcb_get_image(session.conn, XCB_IMAGE_FORMAT_Z_PIXMAP, session.root, area.x,
+                                    static_cast<std::int16_t>(area.y + top), area.width, rows, ~0u));
+  }
+  std::vector<std::uint8_t> data;
+  data.reserve(*row_bytes * area.height);
+  std::string failure;
+  for (auto cookie : cookies) {
+    auto reply = wait_reply(session, xcb_get_image_reply, cookie);
+    if (!reply) {
+      if (failure.empty()) failure = reply.error();
+      continue;
+    }
+    auto real_row_bytes = bgrx_row_bytes(session, (*reply)->depth, (*reply)->visual, area.width);
+    if (!real_row_bytes || *real_row_bytes != *row_bytes) {
+      if (failure.empty()) failure = real_row_bytes ? "the X image changed its layout mid-capture" : real_row_bytes.error();
+      continue;
+    }
+    const std::uint8_t* bytes = xcb_get_image_data(reply->get());
+    data.insert(data.end(), bytes, bytes + xcb_get_image_data_length(reply->get()));
+  }
+  if (!failure.empty()) return std::unexpected(failure);
+  return pack_bgra_rows(data, area.width, area.height, *row_bytes);
+}
+
+}  // namespace
+
+std::expected<CapturedImage, std::string> capture_area(const Session& session, const MonitorRect& rect) {
+  // GetImage fails for any part outside the root window, so clip to it first.
+  const std::int64_t left = std::max<std::int64_t>(rect.x, 0);
+  const std::int64_t top = std::max<std::int64_t>(rect.y, 0);
+  const std::int64_t right = std::min<std::int64_t>(std::int64_t{rect.x} + rect.width, session.screen->width_in_pixels);
+  const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{rect.y} + rect.height, session.screen->height_in_pixels);
+  if (right <= left || bottom <= top) {
+    return std::unexpected("the display lies outside the root window of X display " + session.display_name);
+  }
+  const Area area{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
+                  static_cast<std::uint16_t>(right - left), static_cast<std::uint16_t>(bottom - top)};
+  if (auto shared = capture_shared(session, area)) return std::move(*shared);
+  return capture_by_requests(session, area);
+}
+
+}  // namespace zelvan::x11

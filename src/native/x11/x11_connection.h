@@ -1,0 +1,34 @@
+// The process's link to the X server: connects on first use and again after the server
+// went away, so the server keeps answering (with errors) while no X display is reachable
+// and recovers by itself when one comes back.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "native/x11/x11_session.h"
+
+namespace zelvan::x11 {
+
+class Connection {
+ public:
+  Connection() = default;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // The live session, connecting when there is none or the previous one broke. Fails with
+  // "cannot connect to X display {name}".
+  std::expected<Session*, std::string> session();
+
+ private:
+  std::unique_ptr<Session> session_;
+  std::uint64_t connections_made_ = 0;
+};
+
+// The display the X library will connect to, as "host:display.screen" ("" when it finds
+// no usable display name).
+std::string target_display_name();
+
+}  // namespace zelvan::x11

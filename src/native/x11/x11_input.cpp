@@ -1,0 +1,315 @@
+#include "native/x11/x11_input.h"
+
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "native/permissions.h"
+#include "native/x11/keysyms.h"
+#include "native/x11/x11_displays.h"
+#include "native/x11/x11_keyboard.h"
+
+namespace zelvan::x11 {
+namespace {
+
+// What GTK and Qt use when the desktop sets nothing else; X itself has no such setting.
+constexpr double kDoubleClickSeconds = 0.4;
+
+std::uint8_t x_button(MouseButton button) {
+  switch (button) {
+    case MouseButton::left: return 1;
+    case MouseButton::middle: return 2;
+    case MouseButton::right: return 3;
+  }
+  return 1;
+}
+
+std::int16_t to_int16(std::int64_t v) {
+  return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int16_t>::min(),
+                                                            std::numeric_limits<std::int16_t>::max()));
+}
+
+// UTF-16 to scalars; a lone surrogate becomes U+FFFD.
+std::u32string decode_utf16(const std::u16string& text) {
+  std::u32string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit >= 0xd800 && unit <= 0xdbff && i + 1 < text.size() && text[i + 1] >= 0xdc00 &&
+        text[i + 1] <= 0xdfff) {
+      out += static_cast<char32_t>(0x10000 + ((unit - 0xd800) << 10) + (text[i + 1] - 0xdc00));
+      ++i;
+    } else if (unit >= 0xd800 && unit <= 0xdfff) {
+      out += U'\uFFFD';
+    } else {
+      out += unit;
+    }
+  }
+  return out;
+}
+
+Keysym keysym_of(const InputKey& key) {
+  if (const auto* named = std::get_if<NamedKey>(&key)) return keysym_for_named_key(*named);
+  return keysym_for_character(std::get<char32_t>(key));
+}
+
+// The zero-width space that precedes a line break in typed text: it exists for the macOS
+// text system and has no meaning as a key.
+constexpr char32_t kZeroWidthSpace = U'\u200B';
+
+class X11Input final : public InputBackend {
+ public:
+  explicit X11Input(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {}
+
+  ~X11Input() override {
+    // Nothing the server holds down on our behalf outlives us, and borrowed keycodes go back.
+    auto session = live_session();
+    if (!session) return;
+    for (auto it = held_keys_.rbegin(); it != held_keys_.rend(); ++it) release_key(**session, *it);
+    for (std::uint8_t button : held_buttons_) fake(**session, XCB_BUTTON_RELEASE, button);
+    keyboard_.give_back_idle(**session);
+    sync(**session);
+  }
+
+  PointerLocation pointer_location() override {
+    auto session = connection_->session();
+    if (!session) return {};
+    auto pointer = query_pointer(**session);
+    if (!pointer) return {};
+    const RootOffset offset = primary_offset_of(**session);
+    return {(*pointer)->root_x - offset.x, (*pointer)->root_y - offset.y};
+  }
+
+  unsigned pressed_buttons() override {
+    auto session = connection_->session();
+    if (!session) return 0;
+    auto pointer = query_pointer(**session);
+    if (!pointer) return 0;
+    const std::uint16_t mask = (*pointer)->mask;
+    return ((mask & XCB_BUTTON_MASK_1) ? kLeftButtonBit : 0u) |
+           ((mask & XCB_BUTTON_MASK_3) ? kRightButtonBit : 0u) |
+           ((mask & XCB_BUTTON_MASK_2) ? kMiddleButtonBit : 0u);
+  }
+
+  double double_click_interval_seconds() override { return kDoubleClickSeconds; }
+
+  // A macOS notion: X11 presses characters by keysym.
+  std::uint16_t key_code_for_character(char32_t) override { return 0; }
+
+  bool post_pointer_move(std::int32_t x, std::int32_t y, PointerMoveKind, std::uint64_t) override {
+    auto session = posting_session();
+    if (!session) return false;
+    const Session& s = **session;
+    const RootOffset offset = primary_offset_of(s);
+    const std::int16_t root_x = to_int16(std::int64_t{x} + offset.x);
+    const std::int16_t root_y = to_int16(std::int64_t{y} + offset.y);
+    // Absolute motion in root coordinates; the server turns it into a drag when a button is down.
+    xcb_test_fake_input(s.conn, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, s.root, root_x, root_y, 0);
+    auto pointer = query_pointer(s);
+    if (!pointer) return false;
+    // With several screens joined by Xinerama the server keeps XTEST motion on the pointer's
+    // current screen; a warp crosses to the others.
+    if ((*pointer)->root_x != root_x || (*pointer)->root_y != root_y) {
+      xcb_warp_pointer(s.conn, XCB_WINDOW_NONE, s.root, 0, 0, 0, 0, root_x, root_y);
+      return sync(s);
+    }
+    return true;
+  }
+
+  bool post_mouse_button(MouseButton button, bool down, std::int64_t, PointerLocation,
+                         std::uint64_t) override {
+    // X clients count clicks themselves from the event times; the button goes where the pointer is.
+    auto session = posting_session();
+    if (!session) return false;
+    const std::uint8_t code = x_button(button);
+    fake(**session, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, code);
+    std::erase(held_buttons_, code);
+    if (down) held_buttons_.push_back(code);
+    return sync(**session);
+  }
+
+  bool post_scroll_lines(std::int32_t wheel1, std::optional<std::int32_t> wheel2, std::uint64_t) override {
+    auto session = posting_session();
+    if (!session) return false;
+    for (const ButtonClicks& clicks : scroll_clicks(wheel1, wheel2)) {
+      for (std::uint32_t i = 0; i < clicks.count; ++i) {
+        fake(**session, XCB_BUTTON_PRESS, clicks.button);
+        fake(**session, XCB_BUTTON_RELEASE, clicks.button);
+      }
+    }
+    return sync(**session);
+  }
+
+  std::string failure_detail() const override { return connection_failure_; }
+
+  bool post_key(const InputKey& key, std::uint16_t, bool down, std::uint64_t) override {
+    return post_keysym_event(key, down);
+  }
+
+  bool post_media_key(NamedKey key, bool down, std::int64_t) override {
+    return post_keysym_event(InputKey{key}, down);
+  }
+
+  bool post_unicode_string(const std::u16string& text) override {
+    auto session = posting_session();
+    if (!session || !keyboard_.refresh(**session)) return false;
+    const Session& s = **session;
+    const std::uint16_t modifiers = keyboard_.state();
+    // Text is typed as it is written: Caps Lock would invert its letters, so it is switched
+    // off while typing and on again afterwards.
+    const std::optional<Keycode> caps_lock =
+        (modifiers & XCB_MOD_MASK_LOCK) != 0 ? plain_key(keysym_for_named_key(NamedKey::CapsLock))
+                                             : std::nullopt;
+    if (caps_lock) tap(s, *caps_lock);
+    bool ok = true;
+    for (char32_t c : decode_utf16(text)) {
+      if (c == kZeroWidthSpace) continue;
+      auto pressed = press_key(s, InputKey{c}, (modifiers & XCB_MOD_MASK_SHIFT) != 0);
+      if (!pressed) {
+        ok = false;
+        break;
+      }
+      release_key(s, *pressed);
+    }
+    if (caps_lock) tap(s, *caps_lock);
+    keyboard_.give_back_idle(s);
+    return sync(s) && ok;
+  }
+
+ private:
+  // A key the server holds down for us, and how it was pressed, so its release matches.
+  struct HeldKey {
+    InputKey key;
+    Keycode code = 0;
+    std::optional<Keycode> added_shift;
+  };
+
+  // The session of the server the held keys and buttons belong to, if it is still there.
+  std::optional<Session*> live_session() {
+    auto session = connection_->session();
+    if (!session || (*session)->generation != generation_) return std::nullopt;
+    return *session;
+  }
+
+  // The session to post on. After a reconnect the new server knows nothing of what the old
+  // one held, so neither do we.
+  std::optional<Session*> posting_session() {
+    auto session = connection_->session();
+    if (!session) {
+      connection_failure_ = std::move(session.error());
+      return std::nullopt;
+    }
+    connection_failure_.clear();
+    if ((*session)->generation != generation_) {
+      held_keys_.clear();
+      held_buttons_.clear();
+      generation_ = (*session)->generation;
+    }
+    return *session;
+  }
+
+  void fake(const Session& session, std::uint8_t type, std::uint8_t detail) {
+    xcb_test_fake_input(session.conn, type, detail, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+  }
+
+  std::expected<XcbPtr<xcb_query_pointer_reply_t>, std::string> query_pointer(const Session& session) {
+    return wait_reply(session, xcb_query_pointer_reply, xcb_query_pointer(session.conn, session.root));
+  }
+
+  RootOffset primary_offset_of(const Session& session) {
+    auto monitors = query_monitors(session);
+    return monitors ? primary_offset(*monitors) : RootOffset{};
+  }
+
+  void tap(const Session& session, Keycode code) {
+    fake(session, XCB_KEY_PRESS, code);
+    fake(session, XCB_KEY_RELEASE, code);
+  }
+
+  // Presses the key for `key`, with Shift when its keysym is at the shifted level and no
+  // Shift is down already, so the client sees the character itself (for '+', 'A' …).
+  std::optional<HeldKey> press_key(const Session& session, const InputKey& key, bool shift_down) {
+    const Keysym keysym = keysym_of(key);
+    auto choice = keyboard_.key_for(session, keysym);
+    if (!choice) return std::nullopt;
+    HeldKey held{key, choice->keycode, std::nullopt};
+    if (choice->shifted && !shift_down) {
+      auto shift = plain_key(kShiftL);
+      if (shift) {
+        held.added_shift = shift;
+      } else {
+        // No Shift key to press: a borrowed keycode carries the keysym at every level.
+        choice = keyboard_.borrow(session, keysym);
+        if (!choice) return std::nullopt;
+        held.code = choice->keycode;
+      }
+    }
+    if (held.added_shift) fake(session, XCB_KEY_PRESS, *held.added_shift);
+    fake(session, XCB_KEY_PRESS, held.code);
+    keyboard_.note_event(held.code, true);
+    return held;
+  }
+
+  void release_key(const Session& session, const HeldKey& held) {
+    fake(session, XCB_KEY_RELEASE, held.code);
+    keyboard_.note_event(held.code, false);
+    if (held.added_shift) fake(session, XCB_KEY_RELEASE, *held.added_shift);
+  }
+
+  // A key that produces `keysym` unshifted, if the map has one (modifier keys are never borrowed:
+  // a borrowed keycode is bound to no modifier).
+  std::optional<Keycode> plain_key(Keysym keysym) const {
+    auto choice = find_key(keyboard_.map(), keysym, group_of_state(keyboard_.state()));
+    if (!choice || choice->shifted) return std::nullopt;
+    return choice->keycode;
+  }
+
+  bool post_keysym_event(const InputKey& key, bool down) {
+    auto session = posting_session();
+    if (!session) return false;
+    if (!keyboard_.refresh(**session)) return false;
+    if (down) {
+      auto held = press_key(**session, key, (keyboard_.state() & XCB_MOD_MASK_SHIFT) != 0);
+      if (!held) return false;
+      held_keys_.push_back(*held);
+    } else {
+      // The latest press of this key is the one released; a key never pressed has nothing to release.
+      auto it = std::find_if(held_keys_.rbegin(), held_keys_.rend(),
+                             [&](const HeldKey& h) { return h.key == key; });
+      if (it != held_keys_.rend()) {
+        release_key(**session, *it);
+        held_keys_.erase(std::next(it).base());
+      }
+      keyboard_.give_back_idle(**session);
+    }
+    return sync(**session);
+  }
+
+  std::shared_ptr<Connection> connection_;
+  Keyboard keyboard_;
+  std::vector<HeldKey> held_keys_;
+  std::vector<std::uint8_t> held_buttons_;
+  std::uint64_t generation_ = 0;
+  // Why the latest post found no X server, for its failure text; empty while connected.
+  std::string connection_failure_;
+};
+
+}  // namespace
+
+std::expected<std::unique_ptr<InputBackend>, std::string> open_x11_input(
+    std::shared_ptr<Connection> connection) {
+  auto session = connection->session();
+  if (!session) return std::unexpected(input_failure_text("no connection could be established: " + session.error()));
+  const xcb_query_extension_reply_t* xtest = xcb_get_extension_data((*session)->conn, &xcb_test_id);
+  if (auto alive = check_connection(**session); !alive) {
+    return std::unexpected(input_failure_text("no connection could be established: " + alive.error()));
+  }
+  if (xtest == nullptr || xtest->present == 0) {
+    return std::unexpected(input_failure_text("no connection could be established: X display " +
+                                              (*session)->display_name + " has no XTEST extension"));
+  }
+  return std::make_unique<X11Input>(std::move(connection));
+}
+
+}  // namespace zelvan::x11

@@ -1,0 +1,34 @@
+// Top-level windows of the X desktop, read through EWMH when a window manager runs and from
+// the window tree otherwise, and their activation.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "native/window_rules.h"
+#include "native/x11/display_layout.h"
+#include "native/x11/x11_session.h"
+
+namespace zelvan::x11 {
+
+// The raw entries, front-most first, with geometry in global points; nullopt for a window
+// that vanished while it was read. `monitors` give the conversion from root coordinates.
+struct WindowScan {
+  std::vector<std::optional<RawWindowEntry>> entries;
+  WindowContext context;
+};
+WindowScan scan_windows(const Session& session, const std::vector<MonitorRect>& monitors);
+
+// Asks the window manager to activate `window` and waits until it has; without one, raises
+// the window and gives it the input focus.
+std::expected<void, std::string> activate_window(const Session& session, xcb_window_t window);
+
+// A client's outer frame in root coordinates, from its inner origin there, its size, its
+// border and the _NET_FRAME_EXTENTS (left, right, top, bottom) the window manager set.
+RectD frame_rect(std::int32_t inner_x, std::int32_t inner_y, std::uint32_t width,
+                 std::uint32_t height, std::uint32_t border,
+                 const std::vector<std::uint32_t>& frame_extents);
+
+}  // namespace zelvan::x11

@@ -1,0 +1,86 @@
+"""The pointer and keyboard tools through the server, as an X client receives them."""
+
+import unittest
+
+import xsession
+from xsession import McpServer
+
+SHIFT, CONTROL, MOD4 = 1, 4, 64
+BUTTON1 = 256
+ANY_BUTTON = 0x1F00
+
+
+class ToolInput(unittest.TestCase):
+    def setUp(self):
+        self.x, self.probe = xsession.start_input_screen(self, "tool input")
+        self.server = McpServer(xsession.SERVER_BINARY, self.x.env())
+        self.addCleanup(self.server.stop)
+        self.probe.drain(0.1)
+
+    def tearDown(self):
+        # Whatever a call did, nothing stays down once the server has ended.
+        if self.server.proc.poll() is None:
+            self.assertEqual(self.server.finish(), 0)
+        self.assert_nothing_held()
+
+    def assert_nothing_held(self):
+        state = self.probe.state()
+        self.assertEqual(state["keys_down"], [])
+        self.assertEqual(state["mask"] & (ANY_BUTTON | SHIFT | CONTROL | MOD4), 0, state)
+
+    def events(self, *types):
+        return [e for e in self.probe.drain() if e["type"] in types]
+
+    def test_click_and_double_click_land_at_the_point(self):
+        self.assertEqual(self.server.text("click", x=100, y=200), "clicked left at screen (100, 200)")
+        self.assertEqual(self.server.text("click", x=120, y=220, button="right"),
+                         "clicked right at screen (120, 220)")
+        self.assertEqual(self.server.text("double_click", x=300, y=310), "double-clicked at screen (300, 310)")
+        presses = self.events("button_press")
+        self.assertEqual([(e["button"], e["root_x"], e["root_y"]) for e in presses],
+                         [(1, 100, 200), (3, 120, 220), (1, 300, 310), (1, 300, 310)])
+        # Close enough together for any X toolkit's double-click time.
+        self.assertLess(presses[3]["time"] - presses[2]["time"], 200)
+        self.assert_nothing_held()
+
+    def test_drag_moves_with_the_button_down(self):
+        self.assertEqual(self.server.text("drag", x1=100, y1=100, x2=400, y2=300),
+                         "dragged from screen (100, 100) to (400, 300)")
+        events = self.events("button_press", "button_release", "motion")
+        press = next(i for i, e in enumerate(events) if e["type"] == "button_press")
+        release = next(i for i, e in enumerate(events) if e["type"] == "button_release")
+        self.assertEqual((events[press]["root_x"], events[press]["root_y"]), (100, 100))
+        self.assertEqual((events[release]["root_x"], events[release]["root_y"]), (400, 300))
+        drags = events[press + 1:release]
+        self.assertGreaterEqual(len(drags), 2)
+        self.assertTrue(all(e["type"] == "motion" and e["state"] & BUTTON1 for e in drags))
+        self.assert_nothing_held()
+
+    def test_scroll_down_and_right_by_lines(self):
+        self.assertEqual(self.server.text("scroll", x=50, y=60), "scrolled dx=0 dy=3 at screen (50, 60)")
+        self.server.text("scroll", x=50, y=60, dx=2, dy=-1)
+        presses = [(e["button"], e["root_x"], e["root_y"]) for e in self.events("button_press")]
+        self.assertEqual(presses, [(5, 50, 60)] * 3 + [(4, 50, 60)] + [(7, 50, 60)] * 2)
+
+    def test_key_combinations_as_a_user_presses_them(self):
+        for combo in ["ctrl+shift+a", "shift", "cmd+c", "cmd++"]:
+            self.assertEqual(self.server.text("key", combo=combo), f"pressed {combo}")
+            self.assert_nothing_held()
+        presses = [(e["keysym"], e["state"] & (SHIFT | CONTROL | MOD4)) for e in self.events("key_press")]
+        self.assertEqual(presses, [
+            (0xFFE3, 0), (0xFFE1, CONTROL), (ord("A"), CONTROL | SHIFT),  # ctrl+shift+a
+            (0xFFE1, 0),  # shift alone
+            (0xFFEB, 0), (ord("c"), MOD4),  # cmd+c: Super
+            (0xFFEB, 0), (0xFFE1, MOD4), (ord("+"), MOD4 | SHIFT),  # cmd++: + needs its Shift on X
+        ])
+
+    def test_type_unicode_text(self):
+        text = "안녕하세요 café 😀\n"
+        self.assertEqual(self.server.text("type", text=text), "typed 13 characters")
+        typed = "".join(e["text"] for e in self.events("key_press"))
+        self.assertEqual(typed, text)
+        self.assert_nothing_held()
+
+
+if __name__ == "__main__":
+    xsession.main()

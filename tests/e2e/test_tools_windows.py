@@ -1,0 +1,66 @@
+"""list_windows and focus_window through the server, under openbox."""
+
+import json
+import subprocess
+import time
+import unittest
+
+import xsession
+from xsession import McpServer, Probe, XServer, start_openbox
+
+
+def active_window(server):
+    out = subprocess.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], env=server.env(), capture_output=True,
+                         text=True).stdout
+    return int(out.split()[-1], 16)
+
+
+class WindowTools(unittest.TestCase):
+    def setUp(self):
+        self.x = XServer("1280x800")
+        self.addCleanup(self.x.stop)
+        wm = start_openbox(self.x)
+        self.addCleanup(wm.stop)
+        self.target = Probe(xsession.probe_binary(), self.x, title="Zelvan Target Window", geometry="400x300+50+50")
+        self.addCleanup(self.target.stop)
+        self.other = Probe(xsession.probe_binary(), self.x, title="another window", geometry="400x300+600+300")
+        self.addCleanup(self.other.stop)
+        self.server = McpServer(xsession.SERVER_BINARY, self.x.env())
+        self.addCleanup(self.server.stop)
+
+    def windows(self):
+        return json.loads(self.server.text("list_windows"))["windows"]
+
+    def wait_until_active(self, window):
+        deadline = time.monotonic() + 5
+        while active_window(self.x) != window and time.monotonic() < deadline:
+            time.sleep(0.05)
+
+    def test_list_windows_shows_the_probe_with_title_and_pid(self):
+        self.wait_until_active(self.other.window)
+        by_id = {w["id"]: w for w in self.windows()}
+        target = by_id[self.target.window]
+        self.assertEqual(target["title"], "Zelvan Target Window")
+        self.assertEqual(target["app"], "ZelvanProbe")
+        self.assertEqual(target["pid"], self.target.ready["pid"])
+        self.assertFalse(target["minimized"])
+        self.assertFalse(target["focused"])
+        self.assertTrue(by_id[self.other.window]["focused"])
+        self.assertGreaterEqual(target["width"], 400)
+
+    def test_focus_window_by_title_in_another_letter_case_activates_it(self):
+        self.wait_until_active(self.other.window)
+        self.assertEqual(self.server.text("focus_window", title="  zelvan TARGET window "),
+                         f"focused window {self.target.window} (ZelvanProbe — Zelvan Target Window)")
+        self.assertEqual(active_window(self.x), self.target.window)
+        self.assertEqual(self.windows()[0]["id"], self.target.window)
+        self.target.wait_for(lambda e: e["type"] == "focus_in")
+
+    def test_focus_window_by_id(self):
+        self.wait_until_active(self.other.window)
+        self.server.text("focus_window", id=self.target.window)
+        self.assertEqual(active_window(self.x), self.target.window)
+
+
+if __name__ == "__main__":
+    xsession.main()

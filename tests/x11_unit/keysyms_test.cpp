@@ -1,0 +1,111 @@
+#include "native/x11/keysyms.h"
+
+#include <gtest/gtest.h>
+
+namespace zelvan::x11 {
+namespace {
+
+// A small map in the shape Xvfb's default US map has: four columns per keycode.
+KeyboardMap us_like_map() {
+  KeyboardMap map;
+  map.min_keycode = 8;
+  map.keysyms_per_keycode = 4;
+  map.keysyms.assign(std::size_t{12} * 4, kNoSymbol);
+  map.set_row(10, {'1', '!', '1', '!'});
+  map.set_row(11, {'=', '+', '=', '+'});
+  map.set_row(12, {'a', 'A', 'a', 'A'});
+  map.set_row(13, {'b'});                 // no shifted keysym: shifts to the upper case
+  map.set_row(14, {kShiftL});
+  map.set_row(15, {',', '<'});
+  map.set_row(16, {'<', '>'});            // '<' also plain on another key
+  map.set_row(17, {0xff0d});              // Return
+  // 8, 9, 18 and 19 stay empty; 19 is bound to a modifier.
+  map.modifier_keycodes = {14, 19};
+  return map;
+}
+
+TEST(FindKey, PrefersThePlainLevelThenTheLowestKeycode) {
+  const KeyboardMap map = us_like_map();
+  struct Case {
+    Keysym keysym;
+    std::optional<KeyChoice> expected;
+  };
+  const Case cases[] = {
+      {'a', KeyChoice{12, false}},
+      {'A', KeyChoice{12, true}},
+      {'+', KeyChoice{11, true}},
+      {'!', KeyChoice{10, true}},
+      {'B', KeyChoice{13, true}},  // implied upper case
+      {'<', KeyChoice{16, false}},  // plain on 16 beats shifted on 15
+      {0xff0d, KeyChoice{17, false}},
+      {kShiftL, KeyChoice{14, false}},
+      {0xe9, std::nullopt},  // é: no key
+      {kNoSymbol, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(find_key(map, c.keysym), c.expected) << c.keysym;
+}
+
+TEST(FindKey, LooksInTheActiveGroup) {
+  KeyboardMap map = us_like_map();
+  map.set_row(12, {'a', 'A', 0x6c6, 0x6e6});  // a A, Cyrillic ef EF
+  map.set_row(10, {'1', '!'});               // one group only: the same in every group
+  EXPECT_EQ(find_key(map, 0x6c6, 1), (KeyChoice{12, false}));
+  EXPECT_EQ(find_key(map, 0x6e6, 1), (KeyChoice{12, true}));
+  EXPECT_EQ(find_key(map, 'a', 1), std::nullopt);  // 'a' is not on any key in group 2
+  EXPECT_EQ(find_key(map, '!', 1), (KeyChoice{10, true}));
+  EXPECT_EQ(find_key(map, 0x6c6, 0), std::nullopt);
+  EXPECT_EQ(group_of_state(0x2000 | 0x1), 1u);
+  EXPECT_EQ(group_of_state(0x4), 0u);
+}
+
+TEST(SpareKeycodes, AreEmptyUnboundKeycodesHighestFirst) {
+  EXPECT_EQ(spare_keycodes(us_like_map()), (std::vector<Keycode>{18, 9, 8}));
+}
+
+TEST(SpareKeycodes, ARowWrittenAndClearedAgainIsSpareAgain) {
+  KeyboardMap map = us_like_map();
+  map.set_row(18, {0x0100c548, 0x0100c548});
+  EXPECT_EQ(find_key(map, 0x0100c548), (KeyChoice{18, false}));
+  EXPECT_EQ(spare_keycodes(map), (std::vector<Keycode>{9, 8}));
+  map.set_row(18, {});
+  EXPECT_EQ(spare_keycodes(map), (std::vector<Keycode>{18, 9, 8}));
+}
+
+TEST(KeysymForCharacter, Latin1DirectEverythingElseUnicode) {
+  EXPECT_EQ(keysym_for_character(U'a'), 0x61u);
+  EXPECT_EQ(keysym_for_character(U'~'), 0x7eu);
+  EXPECT_EQ(keysym_for_character(U'é'), 0xe9u);
+  EXPECT_EQ(keysym_for_character(U'\u00a0'), 0xa0u);
+  EXPECT_EQ(keysym_for_character(U'\u0080'), 0x01000080u);  // C1 control: no Latin-1 keysym
+  EXPECT_EQ(keysym_for_character(U'안'), 0x0100c548u);
+  EXPECT_EQ(keysym_for_character(U'😀'), 0x0101f600u);
+  EXPECT_EQ(keysym_for_character(U'\n'), 0xff0du);
+  EXPECT_EQ(keysym_for_character(U'\r'), 0xff0du);
+  EXPECT_EQ(keysym_for_character(U'\t'), 0xff09u);
+}
+
+TEST(KeysymForNamedKey, CoversModifiersFunctionAndMediaKeys) {
+  EXPECT_EQ(keysym_for_named_key(NamedKey::Command), 0xffebu);  // Super_L
+  EXPECT_EQ(keysym_for_named_key(NamedKey::Option), 0xffe9u);   // Alt_L
+  EXPECT_EQ(keysym_for_named_key(NamedKey::Control), 0xffe3u);
+  EXPECT_EQ(keysym_for_named_key(NamedKey::F1), 0xffbeu);
+  EXPECT_EQ(keysym_for_named_key(NamedKey::F12), 0xffc9u);
+  EXPECT_EQ(keysym_for_named_key(NamedKey::F20), 0xffd1u);
+  EXPECT_EQ(keysym_for_named_key(NamedKey::ForwardDelete), 0xffffu);
+  EXPECT_EQ(keysym_for_named_key(NamedKey::PageDown), 0xff56u);
+  EXPECT_EQ(keysym_for_named_key(NamedKey::VolumeUp), 0x1008ff13u);
+  EXPECT_EQ(keysym_for_named_key(NamedKey::Mute), 0x1008ff12u);
+}
+
+TEST(ScrollClicks, MapWheelsToButtons) {
+  using V = std::vector<ButtonClicks>;
+  EXPECT_EQ(scroll_clicks(-3, std::nullopt), (V{{5, 3}}));  // content down
+  EXPECT_EQ(scroll_clicks(2, std::nullopt), (V{{4, 2}}));   // content up
+  EXPECT_EQ(scroll_clicks(0, -2), (V{{7, 2}}));             // right
+  EXPECT_EQ(scroll_clicks(0, 4), (V{{6, 4}}));              // left
+  EXPECT_EQ(scroll_clicks(0, std::nullopt), V{});
+  EXPECT_EQ(scroll_clicks(INT32_MIN, std::nullopt), (V{{5, 2147483648u}}));
+}
+
+}  // namespace
+}  // namespace zelvan::x11
