@@ -45,9 +45,13 @@ export function checkCatalogue(tools) {
   }
 }
 
-// Texts the server gives for a tool whose back end is not part of this build yet.
-export function isUnavailable(text) {
-  return / is not available in this build$| back end in this build/.test(text);
+// Whether the client's environment names a desktop the server can reach. On Linux that is
+// DISPLAY; without one, the window and display tools fail with their connection texts.
+export const desktopReachable = process.platform === "darwin" || Boolean(process.env.DISPLAY);
+
+// A failure that only says no desktop could be reached, accepted while none is.
+export function isNoDesktop(text) {
+  return !desktopReachable && /^cannot list (windows|displays): cannot connect to /.test(text);
 }
 
 export function checkPermissionsReport(result) {
@@ -67,10 +71,10 @@ export function checkPermissionsReport(result) {
 const WINDOW_MEMBERS = { app: "string", focused: "boolean", height: "number", id: "number", minimized: "boolean",
   pid: "number", title: "string", width: "number", x: "number", y: "number" };
 
-// The window list, or undefined while the build has no window back end.
+// The window list, or undefined while no desktop is reachable.
 export function checkWindowList(result) {
   const text = result.content[0].text;
-  if (result.isError && isUnavailable(text)) return undefined;
+  if (result.isError && isNoDesktop(text)) return undefined;
   assert.ok(!result.isError, text);
   const { windows, ...rest } = JSON.parse(text);
   assert.deepEqual(rest, {});
@@ -83,9 +87,9 @@ export function checkWindowList(result) {
 }
 
 // Decodes the screenshot's PNG with an independent decoder and matches it against the info
-// text. Returns the decoded picture, or undefined while the build cannot capture.
+// text. Returns the decoded picture, or undefined while no desktop is reachable.
 export function checkScreenshot(result) {
-  if (result.isError && isUnavailable(result.content[0].text)) return undefined;
+  if (result.isError && isNoDesktop(result.content[0].text)) return undefined;
   assert.ok(!result.isError, result.content[0]?.text);
   assert.deepEqual(result.content.map((c) => c.type), ["image", "text"]);
   const [image, text] = result.content;

@@ -6,7 +6,7 @@ import { execFile } from "node:child_process";
 import { dirname } from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { checkCatalogue, checkPermissionsReport, checkScreenshot, checkWindowList, isUnavailable } from "./checks.mjs";
+import { checkCatalogue, checkPermissionsReport, checkScreenshot, checkWindowList, isNoDesktop } from "./checks.mjs";
 
 const binary = process.argv[2];
 assert.ok(binary, "usage: node inspector_cli.test.mjs BINARY");
@@ -48,12 +48,12 @@ test("tools/call permissions", async () => {
 
 test("tools/call list_windows", async (t) => {
   const { output } = await inspect("--method", "tools/call", "--tool-name", "list_windows");
-  if (checkWindowList(output) === undefined) t.skip("no window back end in this build");
+  if (checkWindowList(output) === undefined) t.skip("no desktop reachable");
 });
 
-test("tools/call screenshot", { skip: !process.env.DISPLAY && "no DISPLAY" }, async (t) => {
+test("tools/call screenshot", async (t) => {
   const { output } = await inspect("--method", "tools/call", "--tool-name", "screenshot", "--tool-arg", "display=0");
-  if (checkScreenshot(output) === undefined) t.skip("no capture back end in this build");
+  if (checkScreenshot(output) === undefined) t.skip("no desktop reachable");
 });
 
 test("a tool that fails shows its text and a distinct exit code", async () => {
@@ -62,7 +62,7 @@ test("a tool that fails shows its text and a distinct exit code", async () => {
   assert.equal(code, 5);
   assert.equal(output.isError, true);
   const text = output.content[0].text;
-  assert.ok(text === "give `id` or `title`" || isUnavailable(text), text);
+  assert.ok(text === "give `id` or `title`" || isNoDesktop(text), text);
 });
 
 test("a tool name outside the catalogue is reported as not found", async () => {

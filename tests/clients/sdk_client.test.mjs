@@ -5,7 +5,7 @@ import { after, before, test } from "node:test";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport, getDefaultEnvironment } from "@modelcontextprotocol/sdk/client/stdio.js";
 import { ErrorCode, LATEST_PROTOCOL_VERSION, McpError } from "@modelcontextprotocol/sdk/types.js";
-import { checkCatalogue, checkPermissionsReport, checkScreenshot, checkWindowList, isUnavailable } from "./checks.mjs";
+import { checkCatalogue, checkPermissionsReport, checkScreenshot, checkWindowList, isNoDesktop } from "./checks.mjs";
 
 const binary = process.argv[2];
 assert.ok(binary, "usage: node sdk_client.test.mjs BINARY");
@@ -64,14 +64,22 @@ test("permissions reports both permissions on this OS", async () => {
   }
 });
 
+// ZELVAN_EXPECT_WINDOW names a window title the desktop shows (set by the end-to-end run).
+const expectedWindow = process.env.ZELVAN_EXPECT_WINDOW;
+
 test("list_windows answers a window list", async (t) => {
   const windows = checkWindowList(await client.callTool({ name: "list_windows", arguments: {} }));
-  if (windows === undefined) t.skip("no window back end in this build");
+  if (windows === undefined) return t.skip("no desktop reachable");
+  if (!expectedWindow) return;
+  const window = windows.find((w) => w.title === expectedWindow);
+  assert.ok(window, JSON.stringify(windows));
+  const focused = await client.callTool({ name: "focus_window", arguments: { title: expectedWindow.toUpperCase() } });
+  assert.equal(focused.content[0].text, `focused window ${window.id} (${window.app} — ${window.title})`);
 });
 
-test("screenshot decodes as a PNG of the size it reports", { skip: !process.env.DISPLAY && "no DISPLAY" }, async (t) => {
+test("screenshot decodes as a PNG of the size it reports", async (t) => {
   const shot = checkScreenshot(await client.callTool({ name: "screenshot", arguments: {} }));
-  if (shot === undefined) return t.skip("no capture back end in this build");
+  if (shot === undefined) return t.skip("no desktop reachable");
   assert.equal(shot.info.display, 0);
 });
 
@@ -79,7 +87,7 @@ test("a failing tool is a result flagged as an error, an unknown tool a protocol
   const failed = await client.callTool({ name: "focus_window", arguments: {} });
   assert.equal(failed.isError, true);
   const text = failed.content[0].text;
-  assert.ok(text === "give `id` or `title`" || isUnavailable(text), text);
+  assert.ok(text === "give `id` or `title`" || isNoDesktop(text), text);
   await assert.rejects(client.callTool({ name: "Screenshot", arguments: {} }), (error) => {
     assert.ok(error instanceof McpError);
     assert.equal(error.code, ErrorCode.InvalidParams);

@@ -1,0 +1,119 @@
+"""Faults around a real X session: the client ends its input while a gesture runs, stops
+reading in the middle of large screenshot replies, or the X server dies during a drag. Each
+time the replies already promised arrive whole, nothing stays pressed, and the server ends
+with status 0 (or goes on serving when only the X server went away)."""
+
+import json
+import os
+import signal
+import time
+import unittest
+
+import xsession
+from xsession import McpServer, Probe, XServer
+
+ANY_BUTTON = 0x1F00
+MODIFIERS = 0x00FF
+
+
+def request_line(i, name, arguments):
+    return json.dumps({"jsonrpc": "2.0", "id": i, "method": "tools/call",
+                       "params": {"name": name, "arguments": arguments}}).encode() + b"\n"
+
+
+class FaultCase(unittest.TestCase):
+    def start(self, display_number=None):
+        self.x = XServer("1280x800", display_number=display_number)
+        self.addCleanup(self.x.stop)
+        self.probe = Probe(xsession.probe_binary(), self.x, title="faults", geometry="1280x800+0+0",
+                           pattern=True, focus=True)
+        self.addCleanup(self.probe.stop)
+
+    def assert_nothing_held(self):
+        state = self.probe.state()
+        self.assertEqual(state["keys_down"], [], state)
+        self.assertEqual(state["mask"] & (ANY_BUTTON | MODIFIERS), 0, state)
+
+    def events(self, *types):
+        return [e for e in self.probe.drain() if e["type"] in types]
+
+
+class InputEndsDuringGestures(FaultCase):
+    def test_end_of_input_right_after_a_drag_and_a_held_modifier(self):
+        self.start()
+        server = McpServer(xsession.SERVER_BINARY, self.x.env())
+        self.addCleanup(server.stop)
+        self.probe.drain(0.1)
+        # The requests and the end of input reach the server at once: it is still dragging
+        # when its input ends, and must finish each gesture, answer it and release everything.
+        server.proc.stdin.write(request_line(10, "drag", {"x1": 100, "y1": 100, "x2": 500, "y2": 400}) +
+                                request_line(11, "key", {"combo": "ctrl+shift"}) +
+                                request_line(12, "drag", {"x1": 500, "y1": 400, "x2": 50, "y2": 60}))
+        server.proc.stdin.close()
+        replies = [json.loads(line) for line in server.proc.stdout.read().splitlines()]
+        self.assertEqual(server.proc.wait(timeout=10), 0)
+        self.assertEqual([r["id"] for r in replies], [10, 11, 12])
+        self.assertEqual([r["result"]["content"][0]["text"] for r in replies],
+                         ["dragged from screen (100, 100) to (500, 400)", "pressed ctrl+shift",
+                          "dragged from screen (500, 400) to (50, 60)"])
+        buttons = self.events("button_press", "button_release")
+        self.assertEqual([(e["type"], e["root_x"], e["root_y"]) for e in buttons],
+                         [("button_press", 100, 100), ("button_release", 500, 400),
+                          ("button_press", 500, 400), ("button_release", 50, 60)])
+        self.assert_nothing_held()
+
+
+class ClientStopsReading(FaultCase):
+    def test_closing_the_output_during_screenshot_replies_ends_the_server_before_the_next_request(self):
+        self.start()
+        server = McpServer(xsession.SERVER_BINARY, self.x.env())
+        self.addCleanup(server.stop)
+        self.probe.drain(0.1)
+        # Forty screenshots of the pattern (about 8 kB each) in one batch make one reply line
+        # several times larger than a pipe holds; the drag queued behind it must never run
+        # once the reply cannot be written.
+        batch = b"[" + b",".join(request_line(20 + i, "screenshot", {}).rstrip() for i in range(40)) + b"]\n"
+        server.proc.stdin.write(batch + request_line(30, "drag", {"x1": 10, "y1": 10, "x2": 300, "y2": 300}))
+        server.proc.stdin.flush()
+        head = server.proc.stdout.read(65536)
+        self.assertTrue(head.startswith(b'[{"id":20,"jsonrpc":"2.0","result":{"content":[{"data":"iVBOR'), head[:80])
+        server.proc.stdout.close()
+        self.assertEqual(server.proc.wait(timeout=30), 0)
+        self.assertEqual(self.events("button_press"), [])
+        self.assert_nothing_held()
+
+
+class XServerDies(FaultCase):
+    def test_killed_during_a_drag_then_restarted(self):
+        self.start()
+        number = self.x.number
+        server = McpServer(xsession.SERVER_BINARY, self.x.env())
+        self.addCleanup(server.stop)
+        self.assertIn('"width":1280', server.text("screenshot"))
+        server.proc.stdin.write(request_line(40, "drag", {"x1": 100, "y1": 100, "x2": 900, "y2": 700}))
+        server.proc.stdin.flush()
+        time.sleep(0.1)  # the drag takes about 260 ms; kill the X server in the middle of it
+        self.probe.stop()
+        os.kill(self.x.pid, signal.SIGKILL)
+        self.x.proc.wait()
+        reply = json.loads(server.proc.stdout.readline())
+        self.assertEqual(reply["id"], 40)
+        result = reply["result"]
+        # The failure is the drag's own, reported as a failed tool result.
+        self.assertTrue(result.get("isError"), result)
+        self.assertTrue(result["content"][0]["text"].startswith("simulating input failed"), result)
+        self.assertEqual(server.error("move", x=1, y=1)[:23], "simulating input failed")
+
+        # A new X server on the same display: the server reconnects and leaves nothing held.
+        self.start(display_number=number)
+        self.assertIn('"width":1280', server.text("screenshot"))
+        self.probe.drain(0.1)
+        self.assertEqual(server.text("drag", x1=200, y1=200, x2=250, y2=260),
+                         "dragged from screen (200, 200) to (250, 260)")
+        self.assertEqual(server.text("key", combo="shift+a"), "pressed shift+a")
+        self.assertEqual(server.finish(), 0)
+        self.assert_nothing_held()
+
+
+if __name__ == "__main__":
+    xsession.main()
