@@ -16,6 +16,12 @@ import time
 PING = '{"id":%d,"method":"ping"}'
 
 
+def sanitized(binary):
+    """Whether the binary carries AddressSanitizer (slower, and its quarantine keeps freed memory)."""
+    with open(binary, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
 def rss_kib(pid):
     with open(f"/proc/{pid}/status") as status:
         for line in status:

@@ -53,14 +53,17 @@ class HugeInput(unittest.TestCase):
 
     def test_million_element_arrays(self):
         n = 1_000_000
-        batch = b"[" + b",".join(b'{"id":%d,"method":"ping"}' % i for i in range(n)) + b"]\n"
+        # A million requests in one batch take the unoptimised sanitizer build most of a
+        # minute; there a tenth of them shows the same.
+        requests = n // 10 if soak.sanitized(BINARY) else n
+        batch = b"[" + b",".join(b'{"id":%d,"method":"ping"}' % i for i in range(requests)) + b"]\n"
         ones = b",".join(b"1" for _ in range(n))
         move = b'{"id":1,"method":"tools/call","params":{"name":"move","arguments":{"x":[' + ones + b'],"y":2}}}\n'
         ids = b'{"id":[' + ones + b'],"method":"ping"}\n'
         r = run(batch + move + ids)
         self.assertEqual(r.returncode, 0)
         replies, move_reply, id_reply = r.stdout.splitlines(keepends=True)
-        self.assertEqual(replies, b"[" + b",".join(PING_REPLY.rstrip() % i for i in range(n)) + b"]\n")
+        self.assertEqual(replies, b"[" + b",".join(PING_REPLY.rstrip() % i for i in range(requests)) + b"]\n")
         self.assertEqual(move_reply, b'{"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"missing number argument '
                                      b'`x`","type":"text"}],"isError":true}}\n')
         self.assertEqual(id_reply, b'{"id":[' + ones + b'],"jsonrpc":"2.0","result":{}}\n')

@@ -12,18 +12,12 @@ import soak  # noqa: E402
 BINARY = None
 
 
-def sanitized(binary):
-    """Whether the binary carries AddressSanitizer, whose quarantine keeps freed memory."""
-    with open(binary, "rb") as f:
-        return b"__asan_init" in f.read()
-
-
 class Soak(unittest.TestCase):
     def test_mixed_requests_in_one_process(self):
         result = soak.soak(BINARY, 20_000)
         self.assertEqual(result["exit"], 0, result["stderr"][-3000:])
         self.assertEqual(result["stderr"], b"")
-        if not sanitized(BINARY):
+        if not soak.sanitized(BINARY):
             # After the first requests have sized the buffers, nothing more is kept.
             settled = dict(result["rss"])[5000]
             self.assertLessEqual(result["rss"][-1][1], settled + 256, result["rss"])
