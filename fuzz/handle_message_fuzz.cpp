@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -27,6 +28,21 @@ using zelvan::testing::PostedEvent;
 [[noreturn]] void fail(const char* what, std::string_view detail = {}) {
   std::fprintf(stderr, "invariant broken: %s %.*s\n", what, static_cast<int>(detail.size()), detail.data());
   std::abort();
+}
+
+// Some presses, moves and text posts fail (never a release), so that every error path of a
+// gesture runs; what was pressed must still come up again.
+std::function<bool(const PostedEvent&)> failing_posts() {
+  return [moves = 0, presses = 0, texts = 0](const PostedEvent& e) mutable {
+    switch (e.kind) {
+      case PostedEvent::Kind::pointer_move: return ++moves % 7 == 0;
+      case PostedEvent::Kind::unicode_string: return ++texts % 3 == 0;
+      case PostedEvent::Kind::key:
+      case PostedEvent::Kind::media_key:
+      case PostedEvent::Kind::mouse_button: return e.down && ++presses % 5 == 0;
+      default: return false;
+    }
+  };
 }
 
 void configure(FakeDesktop& desktop, std::string_view knobs) {
@@ -50,6 +66,7 @@ void configure(FakeDesktop& desktop, std::string_view knobs) {
       case 'V': desktop.after_list_displays = [&desktop] { if (!desktop.displays.empty()) desktop.displays.pop_back(); }; break;
       case '0': desktop.displays.clear(); break;
       case 'R': desktop.screen_recording_request_result = desktop.accessibility_request_result = true; break;
+      case 'P': desktop.input.fails = failing_posts(); break;
       default: break;
     }
   }

@@ -47,13 +47,13 @@ passed=0
 for i in "${!targets[@]}"; do
   target="${targets[$i]}"
   if wait "${pids[$i]}"; then
-    runs="$(grep -o 'Done [0-9]* runs in [0-9]* second' "build-fuzz/logs/$target.log" | tail -1)"
+    runs="$(grep -ao 'Done [0-9]* runs in [0-9]* second' "build-fuzz/logs/$target.log" | tail -1)"
     echo "fuzz $target: clean, ${runs#Done }s"
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
     echo "fuzz $target: FAILED (build-fuzz/logs/$target.log)"
-    grep -E 'invariant broken|ERROR|SUMMARY|Test unit written' "build-fuzz/logs/$target.log" | head -5
+    grep -aE 'invariant broken|ERROR|SUMMARY|Test unit written' "build-fuzz/logs/$target.log" | head -5
   fi
 done
 echo "fuzz: $passed passed, $failed failed"
