@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """One server process answers many mixed requests; every reply is checked, the time of each
 request and the server's resident memory are recorded. With DISPLAY set, screenshots and
-pointer moves join the mix. Used by test_soak.py with a short run; by hand for the long one:
+pointer moves join the mix. Used by test_soak.py and tests/e2e/test_soak_x11.py with short
+runs; by hand for the long one (DISPLAY naming a running X server, or not set):
 
     python3 tests/process/soak.py build/zelvan-desktop --requests 100000
 """
@@ -154,11 +155,13 @@ class Mix:
                 check)
 
 
-def soak(binary, requests, wrapper=(), sample_every=1000):
+def soak(binary, requests, wrapper=(), env=None, sample_every=1000):
     """Returns {"kinds": {name: [seconds...]}, "rss": [(requests done, KiB)], "exit": code,
     "stderr": bytes}. `wrapper` is an argument vector put before the binary (valgrind ...)."""
-    mix = Mix(with_display=bool(os.environ.get("DISPLAY")))
-    server = subprocess.Popen([*wrapper, binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    env = dict(os.environ) if env is None else env
+    mix = Mix(with_display=bool(env.get("DISPLAY")))
+    server = subprocess.Popen([*wrapper, binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              env=env)
     kinds, rss = {}, []
     try:
         for n in range(1, requests + 1):
