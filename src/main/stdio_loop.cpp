@@ -1,6 +1,9 @@
 #include "main/stdio_loop.h"
 
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -79,6 +82,19 @@ bool write_all(int fd, const std::string& bytes) {
   return true;
 }
 
+// After a request or reply of megabytes, give the memory back: the buffers would keep their
+// capacity, and glibc keeps freed heap pages, so one huge line would hold hundreds of
+// megabytes for the rest of a long session.
+void release_large_buffers(std::string& line, std::string& reply_text) {
+  constexpr std::size_t kLarge = 1u << 20;
+  if (line.capacity() <= kLarge && reply_text.capacity() <= kLarge) return;
+  std::string().swap(line);
+  std::string().swap(reply_text);
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 JsonValue parse_error_reply(const std::string& reader_error) {
   return error_response(nullptr, -32700, "parse error: " + reader_error);
 }
@@ -109,7 +125,10 @@ void serve_stdio(ServerState& state, int input_fd, int output_fd) {
       auto document = read_json(text);
       reply = document ? handle_behind_barrier(state, *document) : parse_error_reply(document.error());
     }
-    if (!reply) continue;
+    if (!reply) {
+      release_large_buffers(line, reply_text);
+      continue;
+    }
 
     reply_text.clear();
     reply_text.reserve(128);
@@ -117,8 +136,7 @@ void serve_stdio(ServerState& state, int input_fd, int output_fd) {
     reply.reset();
     reply_text.push_back('\n');
     if (!write_all(output_fd, reply_text)) break;
-    // Large replies (screenshots) should not keep their buffer between requests.
-    if (reply_text.capacity() > (1u << 20)) std::string().swap(reply_text);
+    release_large_buffers(line, reply_text);
   }
   close_input_controller(state);
 }

@@ -99,10 +99,12 @@ class XServerDies(FaultCase):
         reply = json.loads(server.proc.stdout.readline())
         self.assertEqual(reply["id"], 40)
         result = reply["result"]
-        # The failure is the drag's own, reported as a failed tool result.
+        # The failure is the drag's own, reported as a failed tool result naming the display.
         self.assertTrue(result.get("isError"), result)
-        self.assertTrue(result["content"][0]["text"].startswith("simulating input failed"), result)
-        self.assertEqual(server.error("move", x=1, y=1)[:23], "simulating input failed")
+        gone = [f"simulating input failed: (lost the connection to X display :{number})",
+                f"simulating input failed: (cannot connect to X display :{number})"]
+        self.assertIn(result["content"][0]["text"], gone)
+        self.assertIn(server.error("move", x=1, y=1), gone)
 
         # A new X server on the same display: the server reconnects and leaves nothing held.
         self.start(display_number=number)

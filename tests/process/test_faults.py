@@ -69,6 +69,25 @@ class HugeInput(unittest.TestCase):
         self.assertEqual(id_reply, b'{"id":[' + ones + b'],"jsonrpc":"2.0","result":{}}\n')
 
 
+class MemoryAfterHugeInput(unittest.TestCase):
+    def test_the_memory_of_a_huge_line_or_batch_is_given_back(self):
+        if soak.sanitized(BINARY):
+            self.skipTest("the sanitizer keeps freed memory on purpose")
+        server = subprocess.Popen([BINARY], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.addCleanup(server.wait, 30)
+        self.addCleanup(server.stdin.close)
+        huge_line = b'{"id":1,"method":"ping","params":{"blob":"' + b"a" * (200 << 20) + b'"}}\n'
+        huge_batch = b"[" + b",".join([b'{"id":1,"method":"ping"}'] * 300_000) + b"]\n"
+        for request in (huge_line, huge_batch):
+            server.stdin.write(request + b'{"id":1,"method":"ping"}\n')
+            server.stdin.flush()
+            server.stdout.readline()
+            self.assertEqual(server.stdout.readline(), PING_REPLY % 1)
+            with open(f"/proc/{server.pid}/status") as status:
+                rss_kib = next(int(line.split()[1]) for line in status if line.startswith("VmRSS"))
+            self.assertLess(rss_kib, 64 * 1024, "resident memory stays high after a huge request")
+
+
 class InvalidUtf8LateInASession(unittest.TestCase):
     def test_every_earlier_reply_arrives_and_nothing_after_is_read(self):
         mix = soak.Mix(with_display=False, seed=11)

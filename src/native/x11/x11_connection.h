@@ -22,6 +22,9 @@ class Connection {
   // "cannot connect to X display {name}".
   std::expected<Session*, std::string> session();
 
+  // The session as it stands, without connecting: null when there is none yet.
+  const Session* current() const { return session_.get(); }
+
  private:
   std::unique_ptr<Session> session_;
   std::uint64_t connections_made_ = 0;

@@ -141,7 +141,15 @@ class X11Input final : public InputBackend {
     return sync(**session);
   }
 
-  std::string failure_detail() const override { return connection_failure_; }
+  // No server to post on, or one that went away during the post.
+  std::string failure_detail() const override {
+    if (!connection_failure_.empty()) return connection_failure_;
+    const Session* session = connection_->current();
+    if (session != nullptr && xcb_connection_has_error(session->conn)) {
+      return describe_request_failure(*session, nullptr);
+    }
+    return {};
+  }
 
   bool post_key(const InputKey& key, std::uint16_t, bool down, std::uint64_t) override {
     return post_keysym_event(key, down);
