@@ -21,10 +21,19 @@ export DISPLAY=":$(tr -d '[:space:]' <"$number_file")"
 rm -f "$number_file"
 openbox >/dev/null 2>&1 &
 pids+=($!)
-if command -v xterm >/dev/null; then
-  xterm -geometry 100x30+100+100 -fa Monospace -fs 14 -T "zelvan demo terminal" >/dev/null 2>&1 &
-  pids+=($!)
-fi
+# The window manager first, so that it manages the terminal from its first map.
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+xterm -geometry 100x30+100+100 -fa Monospace -fs 14 -T "zelvan demo terminal" >/dev/null 2>&1 &
+pids+=($!)
+# The session starts once the window manager lists the terminal and its shell has had a moment.
+for _ in $(seq 100); do
+  window="$(xdotool search --onlyvisible --name "zelvan demo terminal" 2>/dev/null | head -n 1 || true)"
+  [ -n "$window" ] && xprop -root _NET_CLIENT_LIST | grep -q "$(printf '0x%x' "$window")" && break
+  sleep 0.1
+done
 sleep 1
 
 echo "X server on $DISPLAY; MCP session:"
