@@ -12,23 +12,39 @@ bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; 
 
 }  // namespace
 
-std::string utf8_from_utf16(std::u16string_view units) {
-  std::string out;
+std::u32string scalars_from_utf16(std::u16string_view units) {
+  std::u32string out;
   out.reserve(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
     const char16_t unit = units[i];
     if (is_high_surrogate(unit) && i + 1 < units.size() && is_low_surrogate(units[i + 1])) {
-      const char32_t scalar = 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      append_utf8(scalar, out);
+      out.push_back(0x10000 + ((char32_t{unit} - 0xD800) << 10) + (units[i + 1] - 0xDC00));
       ++i;
     } else if (is_high_surrogate(unit) || is_low_surrogate(unit)) {
-      append_utf8(U'\uFFFD', out);
+      out.push_back(U'\uFFFD');
     } else {
-      append_utf8(unit, out);
+      out.push_back(unit);
     }
   }
   return out;
 }
+
+std::u16string utf16_from_scalars(std::u32string_view scalars) {
+  std::u16string units;
+  units.reserve(scalars.size());
+  for (char32_t c : scalars) {
+    if (c < 0x10000) {
+      units.push_back(static_cast<char16_t>(c));
+    } else {
+      const char32_t offset = c - 0x10000;
+      units.push_back(static_cast<char16_t>(0xD800 + (offset >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + (offset & 0x3FF)));
+    }
+  }
+  return units;
+}
+
+std::string utf8_from_utf16(std::u16string_view units) { return encode_utf8(scalars_from_utf16(units)); }
 
 std::vector<std::u16string_view> split_utf16(std::u16string_view units, std::size_t max_units) {
   std::vector<std::u16string_view> pieces;

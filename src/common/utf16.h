@@ -8,6 +8,12 @@
 
 namespace zelvan {
 
+// The scalars of `units`; a surrogate that is not part of a pair becomes U+FFFD.
+std::u32string scalars_from_utf16(std::u16string_view units);
+
+// UTF-16 of Unicode scalar values, with surrogate pairs above U+FFFF.
+std::u16string utf16_from_scalars(std::u32string_view scalars);
+
 // UTF-8 of `units`; a surrogate that is not part of a pair becomes U+FFFD.
 std::string utf8_from_utf16(std::u16string_view units);
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "common/unicode.h"
+#include "common/utf16.h"
 #include "native/key_codes.h"
 #include "native/modifier_flags.h"
 #include "native/permissions.h"
@@ -214,7 +215,7 @@ std::expected<void, std::string> InputController::type_scalars(std::u32string_vi
       if (!sent) return sent;
       chunk.remove_prefix(1);
     }
-    const std::u16string units = to_utf16(chunk);
+    const std::u16string units = utf16_from_scalars(chunk);
     if (!state_->posted([&] { return state_->input().post_unicode_string(units); })) {
       return state_->failed("failed creating event to enter the text");
     }

@@ -11,7 +11,4 @@ namespace zelvan {
 // Consecutive pieces of at most `size` scalars (the last may be shorter); none for "".
 std::vector<std::u32string_view> chunk_scalars(std::u32string_view text, std::size_t size);
 
-// UTF-16 with surrogate pairs above U+FFFF.
-std::u16string to_utf16(std::u32string_view scalars);
-
 }  // namespace zelvan

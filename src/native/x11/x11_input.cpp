@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "common/utf16.h"
 #include "native/permissions.h"
 #include "native/x11/keysyms.h"
 #include "native/x11/x11_displays.h"
@@ -29,24 +30,6 @@ std::uint8_t x_button(MouseButton button) {
 std::int16_t to_int16(std::int64_t v) {
   return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int16_t>::min(),
                                                             std::numeric_limits<std::int16_t>::max()));
-}
-
-// UTF-16 to scalars; a lone surrogate becomes U+FFFD.
-std::u32string decode_utf16(const std::u16string& text) {
-  std::u32string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (unit >= 0xd800 && unit <= 0xdbff && i + 1 < text.size() && text[i + 1] >= 0xdc00 &&
-        text[i + 1] <= 0xdfff) {
-      out += static_cast<char32_t>(0x10000 + ((unit - 0xd800) << 10) + (text[i + 1] - 0xdc00));
-      ++i;
-    } else if (unit >= 0xd800 && unit <= 0xdfff) {
-      out += U'\uFFFD';
-    } else {
-      out += unit;
-    }
-  }
-  return out;
 }
 
 Keysym keysym_of(const InputKey& key) {
@@ -171,7 +154,7 @@ class X11Input final : public InputBackend {
                                              : std::nullopt;
     if (caps_lock) tap(s, *caps_lock);
     bool ok = true;
-    for (char32_t c : decode_utf16(text)) {
+    for (char32_t c : scalars_from_utf16(text)) {
       if (c == kZeroWidthSpace) continue;
       auto pressed = press_key(s, InputKey{c}, (modifiers & XCB_MOD_MASK_SHIFT) != 0);
       if (!pressed) {
