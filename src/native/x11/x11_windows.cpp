@@ -23,8 +23,8 @@ std::optional<xcb_window_t> window_manager(const Session& session) {
   return *check;
 }
 
+// Whether the running window manager lists `hint` among the hints it supports.
 bool window_manager_supports(const Session& session, xcb_atom_t hint) {
-  if (!window_manager(session)) return false;
   auto supported = property_now(session, session.root, session.atoms.net_supported);
   if (!supported) return false;
   const auto atoms = supported->items32();
@@ -70,8 +70,9 @@ std::vector<xcb_window_t> clients_from_tree(const Session& session) {
   return clients;
 }
 
-std::vector<xcb_window_t> client_windows(const Session& session) {
-  if (window_manager(session)) {
+// `managed`: whether a window manager runs (window_manager found one).
+std::vector<xcb_window_t> client_windows(const Session& session, bool managed) {
+  if (managed) {
     if (auto stacking = property_now(session, session.root, session.atoms.net_client_list_stacking)) {
       auto list = stacking->items32();
       std::ranges::reverse(list);  // EWMH lists bottom-most first
@@ -95,8 +96,8 @@ std::optional<std::uint32_t> pid_of(const Session& session, xcb_window_t window)
   return std::nullopt;
 }
 
-std::optional<xcb_window_t> active_window(const Session& session) {
-  if (window_manager(session)) {
+std::optional<xcb_window_t> active_window(const Session& session, bool managed) {
+  if (managed) {
     auto active = first_item32(property_now(session, session.root, session.atoms.net_active_window));
     if (active && *active != XCB_WINDOW_NONE) return *active;
     return std::nullopt;
@@ -192,10 +193,12 @@ WindowScan scan_windows(const Session& session, const std::vector<MonitorRect>& 
     scan.context.active_displays.push_back(global);
     if (m.primary) scan.context.main_display = global;
   }
-  if (auto active = active_window(session)) {
+  // Both lists below come from the same manager; asking whether it runs costs two round trips.
+  const bool managed = window_manager(session).has_value();
+  if (auto active = active_window(session, managed)) {
     if (auto pid = pid_of(session, *active)) scan.context.frontmost_pid = *pid;
   }
-  for (xcb_window_t window : client_windows(session)) {
+  for (xcb_window_t window : client_windows(session, managed)) {
     scan.entries.push_back(read_window(session, window, offset));
   }
   return scan;
@@ -207,7 +210,8 @@ std::expected<void, std::string> activate_window(const Session& session, xcb_win
   if (!attributes) return std::unexpected(attributes.error());
   const auto& atoms = session.atoms;
 
-  if (window_manager_supports(session, atoms.net_active_window)) {
+  const bool managed = window_manager(session).has_value();
+  if (managed && window_manager_supports(session, atoms.net_active_window)) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -215,14 +219,15 @@ std::expected<void, std::string> activate_window(const Session& session, xcb_win
     message.type = atoms.net_active_window;
     message.data.data32[0] = 2;  // source indication: a pager or tool acting for the user
     message.data.data32[1] = XCB_CURRENT_TIME;
-    message.data.data32[2] = active_window(session).value_or(XCB_WINDOW_NONE);
+    message.data.data32[2] = active_window(session, managed).value_or(XCB_WINDOW_NONE);
     xcb_send_event(session.conn, 0, session.root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(session.conn);
     const auto deadline = std::chrono::steady_clock::now() + kActivationTimeout;
     while (true) {
-      if (active_window(session) == window) return {};
+      // Asked afresh each time: the manager may go away while we wait.
+      if (active_window(session, window_manager(session).has_value()) == window) return {};
       if (xcb_connection_has_error(session.conn) || std::chrono::steady_clock::now() >= deadline) {
         return std::unexpected("the window manager did not activate window " + std::to_string(window));
       }
