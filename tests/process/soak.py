@@ -15,6 +15,7 @@ import subprocess
 import time
 
 PING = '{"id":%d,"method":"ping"}'
+PONG = '{"id":%d,"jsonrpc":"2.0","result":{}}'
 
 
 def sanitized(binary):
@@ -64,9 +65,15 @@ class Mix:
                 raise AssertionError(f"expected {expected}\n got {reply[:300]}")
         return check
 
+    @classmethod
+    def error(cls, code, message, request_id):
+        """A check for the exact error reply to the request with that id (a number, or "null")."""
+        return cls.exact('{"error":{"code":%d,"message":"%s"},"id":%s,"jsonrpc":"2.0"}'
+                         % (code, message, request_id))
+
     def ping(self):
         i = self.take_id()
-        return PING % i, self.exact('{"id":%d,"jsonrpc":"2.0","result":{}}' % i)
+        return PING % i, self.exact(PONG % i)
 
     def tools_list(self):
         i = self.take_id()
@@ -92,14 +99,11 @@ class Mix:
             ('{"a":tru}', "expected ident at line 1 column 9"),
             ("{} x", "trailing characters at line 1 column 4"),
         ])
-        return line, self.exact('{"error":{"code":-32700,"message":"parse error: %s"},"id":null,"jsonrpc":"2.0"}'
-                                % message)
+        return line, self.error(-32700, "parse error: " + message, "null")
 
     def unknown_method(self):
         i = self.take_id()
-        return ('{"id":%d,"method":"resources/list"}' % i,
-                self.exact('{"error":{"code":-32601,"message":"method not found: resources/list"},"id":%d,'
-                           '"jsonrpc":"2.0"}' % i))
+        return '{"id":%d,"method":"resources/list"}' % i, self.error(-32601, "method not found: resources/list", i)
 
     def batch(self):
         elements, replies = [], []
@@ -109,14 +113,13 @@ class Mix:
             else:
                 i = self.take_id()
                 elements.append(PING % i)
-                replies.append('{"id":%d,"jsonrpc":"2.0","result":{}}' % i)
+                replies.append(PONG % i)
         line = "[" + ",".join(elements) + "]"
         return line, (self.exact("[" + ",".join(replies) + "]") if replies else None)
 
     def invalid_request(self):
         i = self.take_id()
-        return '{"id":%d}' % i, self.exact('{"error":{"code":-32600,"message":"invalid request"},"id":%d,'
-                                           '"jsonrpc":"2.0"}' % i)
+        return '{"id":%d}' % i, self.error(-32600, "invalid request", i)
 
     def notification(self):
         return '{"jsonrpc":"2.0","method":"notifications/initialized"}', None
@@ -127,8 +130,7 @@ class Mix:
     def unknown_tool(self):
         i = self.take_id()
         return ('{"id":%d,"method":"tools/call","params":{"name":"Screenshot"}}' % i,
-                self.exact('{"error":{"code":-32602,"message":"unknown tool: Screenshot"},"id":%d,'
-                           '"jsonrpc":"2.0"}' % i))
+                self.error(-32602, "unknown tool: Screenshot", i))
 
     def tool_failure(self):
         i = self.take_id()

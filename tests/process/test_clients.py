@@ -24,11 +24,11 @@ def ensure_node_modules():
                        check=True, timeout=600)
 
 
-def run_node(script, *extra):
+def run_node(script):
     # Without a display the screenshot cases skip themselves; with one (an end-to-end run)
     # they must pass. Here the environment decides nothing by accident.
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-    return subprocess.run(["node", script, BINARY, *extra], cwd=CLIENTS, env=env, capture_output=True,
+    return subprocess.run(["node", script, BINARY], cwd=CLIENTS, env=env, capture_output=True,
                           text=True, timeout=300)
 
 

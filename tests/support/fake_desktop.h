@@ -15,6 +15,13 @@
 
 namespace zelvan::testing {
 
+// The text every input request answers while `FakeDesktop::accessibility` is false, written
+// out here rather than taken from the server so a changed byte fails the tests.
+inline constexpr const char* kInputPermissionText =
+    "입력 제어 권한이 없습니다(손쉬운 사용). permissions 도구를 request=true 로 불러 사용자에게 "
+    "시스템 설정 > 개인정보 보호 및 보안 > 손쉬운 사용에서 Zelvan 를 켜도록 안내하세요. "
+    "(the application does not have the permission to simulate input)";
+
 // Time that moves only when a test (or a recorded pause) moves it.
 class FakeClock final : public Clock {
  public:

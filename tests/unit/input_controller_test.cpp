@@ -45,10 +45,7 @@ TEST_F(InputControllerTest, WithoutAccessibilityNothingIsOpened) {
   desktop.accessibility = false;
   auto created = InputController::create(desktop, clock);
   ASSERT_FALSE(created);
-  EXPECT_EQ(created.error(),
-            "입력 제어 권한이 없습니다(손쉬운 사용). permissions 도구를 request=true 로 불러 사용자에게 "
-            "시스템 설정 > 개인정보 보호 및 보안 > 손쉬운 사용에서 Zelvan 를 켜도록 안내하세요. "
-            "(the application does not have the permission to simulate input)");
+  EXPECT_EQ(created.error(), testing::kInputPermissionText);
   EXPECT_EQ(desktop.open_input_calls, 0u);
 }
 

@@ -12,11 +12,6 @@ using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using Kind = testing::PostedEvent::Kind;
 
-constexpr const char* kPermissionText =
-    "입력 제어 권한이 없습니다(손쉬운 사용). permissions 도구를 request=true 로 불러 사용자에게 "
-    "시스템 설정 > 개인정보 보호 및 보안 > 손쉬운 사용에서 Zelvan 를 켜도록 안내하세요. "
-    "(the application does not have the permission to simulate input)";
-
 std::string combo_arguments(std::string_view combo) {
   return std::string(R"({"combo":")") + std::string(combo) + "\"}";
 }
@@ -160,7 +155,7 @@ TEST_F(KeyboardTools, KeysAMacDoesNotHave) {
   EXPECT_EQ(outcome.text, "PrintScreen does not exist on macOS; use cmd+shift+3 / cmd+shift+4");
   EXPECT_EQ(key("Insert").text, "Insert key does not exist on macOS");
   // With a modifier in front the permission is needed first.
-  EXPECT_EQ(key("cmd+insert").text, kPermissionText);
+  EXPECT_EQ(key("cmd+insert").text, testing::kInputPermissionText);
   EXPECT_FALSE(s.state.input_controller);
 
   s.desktop.accessibility = true;
@@ -241,7 +236,7 @@ TEST_F(KeyboardTools, TypeEdgeCases) {
 
 TEST_F(KeyboardTools, TypeFailures) {
   s.desktop.accessibility = false;
-  EXPECT_EQ(s.call_tool_text("type", R"({"text":"x"})").text, kPermissionText);
+  EXPECT_EQ(s.call_tool_text("type", R"({"text":"x"})").text, testing::kInputPermissionText);
   s.desktop.accessibility = true;
   s.desktop.input.fail_kind = Kind::unicode_string;
   EXPECT_EQ(s.call_tool_text("type", R"({"text":"x"})").text,

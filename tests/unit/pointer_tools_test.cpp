@@ -15,11 +15,6 @@ using ::testing::ElementsAre;
 using testing::FakeDesktop;
 using Kind = testing::PostedEvent::Kind;
 
-constexpr const char* kPermissionText =
-    "입력 제어 권한이 없습니다(손쉬운 사용). permissions 도구를 request=true 로 불러 사용자에게 "
-    "시스템 설정 > 개인정보 보호 및 보안 > 손쉬운 사용에서 Zelvan 를 켜도록 안내하세요. "
-    "(the application does not have the permission to simulate input)";
-
 class PointerTools : public ::testing::Test {
  protected:
   // One display of 1000 x 800 points at the origin: screenshot pixels are screen points.
@@ -219,9 +214,9 @@ TEST_F(PointerTools, ScrollAmountsDefaultsAndClamping) {
 TEST_F(PointerTools, WithoutAccessibilityNothingIsPostedUntilItIsGranted) {
   s.desktop.accessibility = false;
   for (const char* tool : {"move", "click", "double_click", "scroll"}) {
-    expect_failure(tool, R"({"x":100,"y":200})", kPermissionText);
+    expect_failure(tool, R"({"x":100,"y":200})", testing::kInputPermissionText);
   }
-  expect_failure("drag", R"({"x1":1,"y1":2,"x2":3,"y2":4})", kPermissionText);
+  expect_failure("drag", R"({"x1":1,"y1":2,"x2":3,"y2":4})", testing::kInputPermissionText);
   EXPECT_TRUE(s.desktop.input.events.empty());
   EXPECT_TRUE(pauses().empty());
   EXPECT_FALSE(s.state.input_controller);
