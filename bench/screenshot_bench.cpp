@@ -240,22 +240,25 @@ class BenchDesktop final : public Desktop {
   }
 };
 
+// A server on a Retina-like display whose captures are copies of one prepared frame.
 struct ToolBench {
   SystemClock clock;
   BenchDesktop desktop;
   ServerState server{desktop, clock};
   const JsonValue arguments = JsonValue::object({});
+  const RgbaImage& source;
 
-  ToolBench(std::size_t size, int kind) {
-    const RgbaImage& source = frame(size, kind);
-    desktop.display =
-        DisplayInfo{"Bench",       0,    0,   0, source.width / 2, source.height / 2, source.width,
-                    source.height, 2.0f, true};
+  ToolBench(std::size_t size, int kind) : source(frame(size, kind)) {
+    desktop.display = DisplayInfo{.name = "Bench",
+                                  .width = source.width / 2,
+                                  .height = source.height / 2,
+                                  .physical_width = source.width,
+                                  .physical_height = source.height,
+                                  .scale_factor = 2.0f,
+                                  .is_primary = true};
   }
-  void prepare(std::size_t size, int kind) {
-    const RgbaImage& source = frame(size, kind);
-    desktop.next_frame = CapturedImage{source.width, source.height, source.pixels};
-  }
+  // The next capture's frame, copied outside the timed region.
+  void prepare() { desktop.next_frame = CapturedImage{source.width, source.height, source.pixels}; }
 };
 
 void BM_ScreenshotPng(benchmark::State& state) {
@@ -279,10 +282,13 @@ void BM_ScreenshotTool(benchmark::State& state) {
   ToolBench bench(size, kind);
   for (auto _ : state) {
     state.PauseTiming();
-    bench.prepare(size, kind);
+    bench.prepare();
     state.ResumeTiming();
     auto outcome = screenshot_tool(bench.server, bench.arguments);
-    if (!outcome) state.SkipWithError(outcome.error().c_str());
+    if (!outcome) {
+      state.SkipWithError(outcome.error().c_str());
+      break;
+    }
     benchmark::DoNotOptimize(outcome);
   }
   label(state, size, kind);
@@ -296,7 +302,7 @@ void BM_ScreenshotReplyLine(benchmark::State& state) {
   std::size_t line_bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    bench.prepare(size, kind);
+    bench.prepare();
     state.ResumeTiming();
     auto outcome = screenshot_tool(bench.server, bench.arguments);
     if (!outcome) {
@@ -320,12 +326,16 @@ void BM_ScreenshotToolPeakMemory(benchmark::State& state) {
   double ratio = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    bench.prepare(size, kind);
+    bench.prepare();
     const std::size_t frame_bytes = bench.desktop.next_frame.pixels.size();
     const std::size_t before = g_live_bytes.load();
     g_peak_bytes = before;
     state.ResumeTiming();
     auto outcome = screenshot_tool(bench.server, bench.arguments);
+    if (!outcome) {
+      state.SkipWithError(outcome.error().c_str());
+      break;
+    }
     benchmark::DoNotOptimize(outcome);
     ratio = static_cast<double>(g_peak_bytes.load() - before) / static_cast<double>(frame_bytes);
   }

@@ -13,7 +13,7 @@ namespace zelvan {
 
 namespace {
 
-constexpr std::size_t kBytesPerPixel = 3;
+constexpr std::size_t kBytesPerPixel = RgbImage::channels;
 constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::size_t kChunkOverhead = 12;  // length, type, CRC
 constexpr std::size_t kIhdrLength = 13;
@@ -124,8 +124,6 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(RgbImage image,
   max_idat_bytes = std::clamp<std::size_t>(max_idat_bytes, 1, kMaxPngChunkBytes);
 
   std::vector<std::uint8_t> scanlines = filter_rows(image);
-  const std::uint32_t width = image.width;
-  const std::uint32_t height = image.height;
   std::vector<std::uint8_t>().swap(image.pixels);
 
   std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
@@ -138,10 +136,10 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(RgbImage image,
   std::vector<std::uint8_t> png(idat_start + 8 + bound);
   std::memcpy(png.data(), kSignature.data(), kSignature.size());
   std::uint8_t* ihdr = png.data() + kSignature.size();
-  put_u32(ihdr + 8, width);
-  put_u32(ihdr + 12, height);
-  const std::uint8_t ihdr_rest[] = {8, 2, 0, 0,
-                                    0};  // depth 8, truecolour, deflate, adaptive, progressive
+  put_u32(ihdr + 8, image.width);
+  put_u32(ihdr + 12, image.height);
+  // Depth 8, truecolour, deflate, adaptive filtering, no interlacing.
+  const std::uint8_t ihdr_rest[] = {8, 2, 0, 0, 0};
   std::memcpy(ihdr + 16, ihdr_rest, sizeof ihdr_rest);
   seal_chunk(ihdr, "IHDR", kIhdrLength);
 

@@ -12,8 +12,7 @@ std::expected<std::vector<std::uint8_t>, std::string> screenshot_png(RgbaImage f
                                                                      std::uint32_t width,
                                                                      std::uint32_t height) {
   if (frame.width != width || frame.height != height) {
-    RgbaImage resampled = resample_tent(frame, width, height);
-    frame = std::move(resampled);  // the captured pixels are released here
+    frame = resample_tent(frame, width, height);  // the captured pixels are released here
   }
   return encode_png(drop_alpha(std::move(frame)));
 }

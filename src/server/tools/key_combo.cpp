@@ -43,12 +43,10 @@ bool names_modifier(std::string_view name) {
   return key && is_modifier(*key);
 }
 
-bool contains(const std::vector<InputKey>& modifiers, NamedKey key) {
-  return std::ranges::find(modifiers, InputKey{key}) != modifiers.end();
-}
-
-bool contains(const std::vector<ComboKey>& keys, NamedKey key) {
-  return std::ranges::find(keys, ComboKey{InputKey{key}}) != keys.end();
+// For the modifiers (InputKey) and the ordinary keys (ComboKey) alike.
+template <typename Key>
+bool contains(const std::vector<Key>& keys, NamedKey key) {
+  return std::ranges::find(keys, Key{InputKey{key}}) != keys.end();
 }
 
 }  // namespace

@@ -82,7 +82,9 @@ std::optional<ComboKey> parse_key_name(std::string_view name) {
     if (key_name == lowered) return key;
   }
   if (auto key = function_key(lowered)) return key;
-  if (count_scalars(lowered) == 1) return InputKey{decode_utf8(lowered).front()};
+  if (const std::u32string scalars = decode_utf8(lowered); scalars.size() == 1) {
+    return InputKey{scalars.front()};
+  }
   return std::nullopt;
 }
 

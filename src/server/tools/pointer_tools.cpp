@@ -149,7 +149,8 @@ ToolOutcome scroll_tool(ServerState& state, const JsonValue& arguments) {
     return std::clamp(lines, -kMaxScrollLines, kMaxScrollLines);
   };
   return done(scroll_wheel(state, clamp(dx), clamp(dy)),
-              "scrolled dx=" + std::to_string(dx) + " dy=" + std::to_string(dy) + " at screen " + point_text(*at));
+              "scrolled dx=" + std::to_string(dx) + " dy=" + std::to_string(dy) + " at screen " +
+                  point_text(*at));
 }
 
 }  // namespace zelvan

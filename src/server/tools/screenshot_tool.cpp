@@ -72,8 +72,8 @@ ToolOutcome screenshot_tool(ServerState& state, const JsonValue& arguments) {
   Desktop& desktop = state.desktop;
   auto displays = desktop.list_displays();
   if (!displays) return std::unexpected(std::move(displays.error()));
-  const auto chosen = select_display(state, *displays, requested_display(arguments));
-  if (!chosen) return std::unexpected(chosen.error());
+  auto chosen = select_display(state, *displays, requested_display(arguments));
+  if (!chosen) return std::unexpected(std::move(chosen.error()));
   const std::uint64_t index = *chosen;
   const DisplayInfo display = std::move((*displays)[index]);
 
