@@ -5,12 +5,6 @@
 #include "common/unicode.h"
 
 namespace zelvan {
-namespace {
-
-bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-}  // namespace
 
 std::string utf8_from_utf16(std::u16string_view units) {
   std::string out;
@@ -18,8 +12,7 @@ std::string utf8_from_utf16(std::u16string_view units) {
   for (std::size_t i = 0; i < units.size(); ++i) {
     const char16_t unit = units[i];
     if (is_high_surrogate(unit) && i + 1 < units.size() && is_low_surrogate(units[i + 1])) {
-      const char32_t scalar = 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      append_utf8(scalar, out);
+      append_utf8(scalar_from_surrogates(unit, units[i + 1]), out);
       ++i;
     } else if (is_high_surrogate(unit) || is_low_surrogate(unit)) {
       append_utf8(U'\uFFFD', out);
