@@ -5,13 +5,15 @@
 #include <limits>
 #include <stdexcept>
 
+#include "common/utf16.h"
+
 namespace zelvan {
 namespace {
 
 constexpr UChar32 kReplacementCharacter = 0xFFFD;
 
-// ICU measures text in int32_t units. This bound leaves room for lower-casing to double the
-// UTF-16 length (İ → i̇) and for the UTF-8 result to need three bytes a unit.
+// ICU measures text in int32_t units. This bound leaves ample room for lower-casing to double
+// the UTF-16 length (İ → i̇).
 constexpr std::size_t kLongestText = std::numeric_limits<std::int32_t>::max() / 8;
 
 void check(UErrorCode status) {
@@ -26,19 +28,6 @@ std::u16string utf16_of(std::string_view utf8) {
   u_strFromUTF8WithSub(out.data(), static_cast<std::int32_t>(out.size()), &length, utf8.data(),
                        static_cast<std::int32_t>(utf8.size()), kReplacementCharacter, nullptr,
                        &status);
-  check(status);
-  out.resize(static_cast<std::size_t>(length));
-  return out;
-}
-
-std::string utf8_of(std::u16string_view utf16) {
-  // Three bytes per unit covers every BMP unit and every surrogate pair.
-  std::string out(utf16.size() * 3, '\0');
-  std::int32_t length = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strToUTF8WithSub(out.data(), static_cast<std::int32_t>(out.size()), &length, utf16.data(),
-                     static_cast<std::int32_t>(utf16.size()), kReplacementCharacter, nullptr,
-                     &status);
   check(status);
   out.resize(static_cast<std::size_t>(length));
   return out;
@@ -63,7 +52,7 @@ std::string to_lower_case(std::string_view utf8) {
     }
     check(status);
     lower.resize(static_cast<std::size_t>(length));
-    return utf8_of(lower);
+    return utf8_from_utf16(lower);
   }
 }
 

@@ -5,12 +5,6 @@
 #include "common/unicode.h"
 
 namespace zelvan {
-namespace {
-
-bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-}  // namespace
 
 std::u32string scalars_from_utf16(std::u16string_view units) {
   std::u32string out;
@@ -18,7 +12,7 @@ std::u32string scalars_from_utf16(std::u16string_view units) {
   for (std::size_t i = 0; i < units.size(); ++i) {
     const char16_t unit = units[i];
     if (is_high_surrogate(unit) && i + 1 < units.size() && is_low_surrogate(units[i + 1])) {
-      out.push_back(0x10000 + ((char32_t{unit} - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      out.push_back(scalar_from_surrogates(unit, units[i + 1]));
       ++i;
     } else if (is_high_surrogate(unit) || is_low_surrogate(unit)) {
       out.push_back(U'\uFFFD');

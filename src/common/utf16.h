@@ -8,6 +8,14 @@
 
 namespace zelvan {
 
+constexpr bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+constexpr bool is_low_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The scalar value a high and a low surrogate stand for together.
+constexpr char32_t scalar_from_surrogates(char32_t high, char32_t low) {
+  return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
+
 // The scalars of `units`; a surrogate that is not part of a pair becomes U+FFFD.
 std::u32string scalars_from_utf16(std::u16string_view units);
 

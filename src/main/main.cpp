@@ -3,7 +3,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "common/version.h"
 #include "main/stdio_loop.h"
 #include "native/clock.h"
 #include "native/platform.h"
@@ -11,9 +13,9 @@
 
 namespace {
 
-constexpr const char* kVersionLine = "zelvan-desktop 0.1.0\n";
-constexpr const char* kHelpLine =
-    "zelvan-desktop 0.1.0: MCP server over stdio (newline-delimited JSON-RPC). Run it from an MCP client.\n";
+std::string name_and_version() {
+  return std::string(zelvan::kServerName) + " " + zelvan::kServerVersion;
+}
 
 bool has_argument(int argc, char** argv, const char* long_form, const char* short_form) {
   for (int i = 1; i < argc; ++i) {
@@ -22,8 +24,8 @@ bool has_argument(int argc, char** argv, const char* long_form, const char* shor
   return false;
 }
 
-int print_line(const char* line) {
-  if (std::fputs(line, stdout) < 0 || std::fflush(stdout) != 0) {
+int print_line(const std::string& line) {
+  if (std::fputs(line.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
     std::perror("zelvan-desktop: cannot write to standard output");
     return 1;
   }
@@ -37,8 +39,11 @@ int main(int argc, char** argv) {
   // then stops quietly, and a version or help line that cannot be written is reported.
   std::signal(SIGPIPE, SIG_IGN);
 
-  if (has_argument(argc, argv, "--version", "-V")) return print_line(kVersionLine);
-  if (has_argument(argc, argv, "--help", "-h")) return print_line(kHelpLine);
+  if (has_argument(argc, argv, "--version", "-V")) return print_line(name_and_version() + "\n");
+  if (has_argument(argc, argv, "--help", "-h")) {
+    return print_line(name_and_version() +
+                      ": MCP server over stdio (newline-delimited JSON-RPC). Run it from an MCP client.\n");
+  }
 
   zelvan::SystemClock clock;
   auto desktop = zelvan::make_platform_desktop();

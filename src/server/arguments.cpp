@@ -1,7 +1,6 @@
 #include "server/arguments.h"
 
 #include <cctype>
-#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -42,14 +41,6 @@ bool is_decimal_literal(std::string_view s) {
   return i == s.size();
 }
 
-std::optional<double> number_member(const JsonValue& arguments, std::string_view key) {
-  const JsonValue* value = arguments.find(key);
-  if (value == nullptr) return std::nullopt;
-  if (value->is_number()) return value->as_number().as_double();
-  if (value->is_string()) return parse_numeric_text(value->as_string());
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<double> parse_numeric_text(std::string_view text) {
@@ -71,12 +62,16 @@ std::optional<double> parse_numeric_text(std::string_view text) {
 }
 
 std::expected<double, std::string> required_number(const JsonValue& arguments, std::string_view key) {
-  if (auto n = number_member(arguments, key)) return *n;
+  if (auto n = optional_number(arguments, key)) return *n;
   return std::unexpected("missing number argument `" + std::string(key) + "`");
 }
 
 std::optional<double> optional_number(const JsonValue& arguments, std::string_view key) {
-  return number_member(arguments, key);
+  const JsonValue* value = arguments.find(key);
+  if (value == nullptr) return std::nullopt;
+  if (value->is_number()) return value->as_number().as_double();
+  if (value->is_string()) return parse_numeric_text(value->as_string());
+  return std::nullopt;
 }
 
 std::expected<std::string, std::string> required_string(const JsonValue& arguments, std::string_view key) {

@@ -1,7 +1,10 @@
 #include "server/input_session.h"
 
 namespace zelvan {
+namespace {
 
+// The controller, created on first use. On failure nothing is stored, so the next
+// operation asks again (a permission granted meanwhile works without a restart).
 std::expected<InputController*, std::string> ensure_input_controller(ServerState& state) {
   if (!state.input_controller) {
     auto created = InputController::create(state.desktop, state.clock);
@@ -10,8 +13,6 @@ std::expected<InputController*, std::string> ensure_input_controller(ServerState
   }
   return &*state.input_controller;
 }
-
-namespace {
 
 // Runs `operation` on the controller, creating it first when needed.
 template <typename Operation>

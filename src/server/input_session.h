@@ -11,12 +11,9 @@
 
 namespace zelvan {
 
-// The controller, created on first use. On failure nothing is stored, so the next
-// operation asks again (a permission granted meanwhile works without a restart).
-std::expected<InputController*, std::string> ensure_input_controller(ServerState& state);
-
 // The input operations of the tools, each on the controller created on first use; a
-// failure to create it is the operation's error and posts nothing.
+// failure to create it is the operation's error and posts nothing, and the next operation
+// tries again (a permission granted meanwhile works without a restart).
 std::expected<void, std::string> move_pointer(ServerState& state, std::int32_t x, std::int32_t y);
 std::expected<void, std::string> mouse_button(ServerState& state, MouseButton button,
                                               Direction direction);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "common/version.h"
 #include "server/catalogue.h"
 #include "server/tool_call.h"
 
@@ -38,7 +39,7 @@ JsonValue initialize_result(const JsonValue& params) {
       {"capabilities", JsonValue::object({{"tools", JsonValue::object({{"listChanged", false}})}})},
       {"instructions", kInstructions},
       {"protocolVersion", negotiated_version(params)},
-      {"serverInfo", JsonValue::object({{"name", "zelvan-desktop"}, {"version", "0.1.0"}})},
+      {"serverInfo", JsonValue::object({{"name", kServerName}, {"version", kServerVersion}})},
   });
 }
 

@@ -29,8 +29,6 @@ constexpr std::array<std::pair<std::string_view, ToolEntry>, 11> kTools{{
     {"permissions", permissions_tool},
 }};
 
-}  // namespace
-
 std::expected<ToolResult, std::string> dispatch_tool(ServerState& state, std::string_view name,
                                                      const JsonValue& arguments) {
   for (const auto& [tool_name, entry] : kTools) {
@@ -38,6 +36,8 @@ std::expected<ToolResult, std::string> dispatch_tool(ServerState& state, std::st
   }
   return std::unexpected("unknown tool: " + std::string(name));
 }
+
+}  // namespace
 
 std::expected<ToolResult, UnknownTool> call_tool(ServerState& state, std::string_view name,
                                                  const JsonValue& arguments) {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <expected>
-#include <string>
 #include <string_view>
 
 #include "main/json/json_value.h"
@@ -16,7 +15,5 @@ struct UnknownTool {};
 
 std::expected<ToolResult, UnknownTool> call_tool(ServerState& state, std::string_view name,
                                                  const JsonValue& arguments);
-std::expected<ToolResult, std::string> dispatch_tool(ServerState& state, std::string_view name,
-                                                     const JsonValue& arguments);
 
 }  // namespace zelvan

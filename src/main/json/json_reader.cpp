@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/unicode.h"
+#include "common/utf16.h"
 #include "main/json/string_scan.h"
 
 namespace zelvan {
@@ -64,9 +65,6 @@ std::size_t first_nonzero_digit(std::string_view digits) {
   }
   return std::string_view::npos;
 }
-
-constexpr bool is_leading_surrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-constexpr bool is_trailing_surrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 // An array or object still open, with the key of the member being read.
 struct Frame {
@@ -282,8 +280,8 @@ class Reader {
   std::expected<void, std::string> read_unicode_escape(std::string& out) {
     auto unit = read_hex_unit();
     if (!unit) return Failure(std::move(unit.error()));
-    if (is_trailing_surrogate(*unit)) return fail_after(kLoneSurrogate);
-    if (!is_leading_surrogate(*unit)) {
+    if (is_low_surrogate(*unit)) return fail_after(kLoneSurrogate);
+    if (!is_high_surrogate(*unit)) {
       append_utf8(*unit, out);
       return {};
     }
@@ -293,8 +291,8 @@ class Reader {
     }
     auto trailing = read_hex_unit();
     if (!trailing) return Failure(std::move(trailing.error()));
-    if (!is_trailing_surrogate(*trailing)) return fail_after(kLoneSurrogate);
-    append_utf8(0x10000 + ((*unit - 0xD800) << 10) + (*trailing - 0xDC00), out);
+    if (!is_low_surrogate(*trailing)) return fail_after(kLoneSurrogate);
+    append_utf8(scalar_from_surrogates(*unit, *trailing), out);
     return {};
   }
 
