@@ -6,7 +6,7 @@ with status 0 (or goes on serving when only the X server went away)."""
 import json
 import os
 import signal
-import time
+import sys
 import unittest
 
 import xsession
@@ -84,25 +84,44 @@ class ClientStopsReading(FaultCase):
 
 
 class XServerDies(FaultCase):
-    def test_killed_during_a_drag_then_restarted(self):
-        self.start()
-        number = self.x.number
-        server = McpServer(xsession.SERVER_BINARY, self.x.env())
-        self.addCleanup(server.stop)
-        self.assertIn('"width":1280', server.text("screenshot"))
-        server.proc.stdin.write(request_line(40, "drag", {"x1": 100, "y1": 100, "x2": 900, "y2": 700}))
+    def kill_during_a_drag(self, server, attempt):
+        """The drag's reply when the X server was killed once the drag had pressed its button,
+        or None when the drag was done before the kill took effect."""
+        self.probe.drain(0.05)
+        server.proc.stdin.write(request_line(40 + attempt, "drag", {"x1": 100, "y1": 100, "x2": 900, "y2": 700}))
         server.proc.stdin.flush()
-        time.sleep(0.1)  # the drag takes about 260 ms; kill the X server in the middle of it
-        self.probe.stop()
+        # The press is the drag's first event; its moves and release follow over about 260 ms.
+        self.probe.wait_for(lambda e: e["type"] == "button_press", 10)
         os.kill(self.x.pid, signal.SIGKILL)
         self.x.proc.wait()
         reply = json.loads(server.proc.stdout.readline())
-        self.assertEqual(reply["id"], 40)
+        self.assertEqual(reply["id"], 40 + attempt)
         result = reply["result"]
-        # The failure is the drag's own, reported as a failed tool result naming the display.
-        self.assertTrue(result.get("isError"), result)
+        if not result.get("isError") and result["content"][0]["text"].startswith("dragged from"):
+            return None
+        return result
+
+    def test_killed_during_a_drag_then_restarted(self):
+        # The same display number after the restart, which no other server may take meanwhile.
+        number = xsession.reserve_display_number()
         gone = [f"simulating input failed: (lost the connection to X display :{number})",
                 f"simulating input failed: (cannot connect to X display :{number})"]
+        self.start(display_number=number)
+        server = McpServer(xsession.SERVER_BINARY, self.x.env())
+        self.addCleanup(server.stop)
+        self.assertIn('"width":1280', server.text("screenshot"))
+        # A machine too loaded to kill within the drag lets it finish: that truthful "dragged"
+        # is not the case under test, so the kill is tried again on a new X server.
+        for attempt in range(5):
+            result = self.kill_during_a_drag(server, attempt)
+            if result is not None:
+                break
+            print(f"drag {attempt} ended before the kill; trying again", file=sys.stderr)
+            self.start(display_number=number)
+        else:
+            self.fail("every drag ended before the X server was killed")
+        # The failure is the drag's own, reported as a failed tool result naming the display.
+        self.assertTrue(result.get("isError"), result)
         self.assertIn(result["content"][0]["text"], gone)
         self.assertIn(server.error("move", x=1, y=1), gone)
 

@@ -13,7 +13,7 @@ SENT = "sent {} characters, but no window is known to have keyboard focus to rec
 
 class NoXServer(unittest.TestCase):
     def test_tools_fail_clearly_the_server_keeps_serving_and_recovers(self):
-        number = xsession.free_display_number()
+        number = xsession.reserve_display_number()
         cannot = f"cannot connect to X display :{number}"
         server = McpServer(xsession.SERVER_BINARY, dict(os.environ, DISPLAY=f":{number}"))
         self.addCleanup(server.stop)

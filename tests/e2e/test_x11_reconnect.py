@@ -9,7 +9,7 @@ from xsession import Driver, XServer
 
 class Reconnect(unittest.TestCase):
     def test_fails_clearly_while_no_server_runs_and_recovers_when_one_starts(self):
-        number = xsession.free_display_number()
+        number = xsession.reserve_display_number()
         env = dict(os.environ, DISPLAY=f":{number}")
         cannot = f"cannot connect to X display :{number}"
         with Driver(xsession.driver_binary(), env) as driver:

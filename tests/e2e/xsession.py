@@ -1,8 +1,8 @@
 """X servers and clients for the end-to-end tests.
 
 Starts Xvfb (or Xephyr nested in it) on a free display number chosen by the server itself
-(-displayfd), optionally openbox, and the probe client; everything is stopped by PID. Used as
-context managers, so a failing test still cleans up.
+(-displayfd) or on a number reserved for the test, optionally openbox, and the probe client;
+everything is stopped by PID. Used as context managers, so a failing test still cleans up.
 """
 
 import json
@@ -81,8 +81,8 @@ class XServer(_Process):
         for screen in screens or []:
             argv += ["-screen", screen]
         argv += list(extra)
-        super().__init__(argv, env=env, pass_fds=[write_fd], stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL)
+        # Its complaints stay in the test's log, where a server that cannot start says why.
+        super().__init__(argv, env=env, pass_fds=[write_fd], stdout=subprocess.DEVNULL)
         os.close(write_fd)
         try:
             self.number = _read_display_number(read_fd, self.proc, 20)
@@ -116,8 +116,7 @@ def start_openbox(server):
 
     openbox names itself (_NET_SUPPORTING_WM_CHECK) before it takes on clients; the client
     list appears once it has taken on the windows already there."""
-    wm = _Process(["openbox", "--sm-disable"], env=server.env(), stdout=subprocess.DEVNULL,
-                  stderr=subprocess.DEVNULL)
+    wm = _Process(["openbox", "--sm-disable"], env=server.env(), stdout=subprocess.DEVNULL)
     deadline = time.monotonic() + 10
     while "_NET_CLIENT_LIST_STACKING" not in _root_properties(server.env()):
         if time.monotonic() > deadline or wm.proc.poll() is not None:
@@ -285,11 +284,33 @@ def main():
     unittest.main(verbosity=2)
 
 
-def free_display_number():
-    """A display number no server uses right now: one Xvfb just picked and gave up."""
-    with XServer() as x:
-        number = x.number
-    return number
+# Display numbers for tests that need a number without a server behind it, or the same number
+# again after a restart. -displayfd servers (ours and every other job's) take the lowest free
+# number, so these come from far above where any of them reaches.
+_RESERVED_DISPLAYS = range(20000, 30000)
+_reservations = []
+
+
+def reserve_display_number():
+    """A display number no X server uses and no other test of any job reserved, held until
+    this process ends: a lock file of our own says it is taken, the X lock file and socket
+    that no server is on it."""
+    import fcntl
+    import random
+
+    for number in random.sample(_RESERVED_DISPLAYS, 200):
+        lock = open(f"/tmp/zelvan-e2e-display-{number}.lock", "a")
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError:
+            lock.close()
+            continue
+        if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            lock.close()
+            continue
+        _reservations.append(lock)
+        return number
+    raise RuntimeError("no free display number among 200 tries")
 
 
 def start_input_screen(case, title):
