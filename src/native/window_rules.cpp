@@ -74,7 +74,7 @@ std::optional<WindowRecord> record_of(const WindowEntry& entry, const WindowCont
     record.height = saturating_cast<std::uint32_t>(entry.bounds->height);
   }
   if (record.title.empty() && record.app.empty()) return std::nullopt;
-  if (context.has_geometry && (record.width < kMinimumSide || record.height < kMinimumSide)) {
+  if (context.drops_small_windows && (record.width < kMinimumSide || record.height < kMinimumSide)) {
     return std::nullopt;
   }
   record.pid = entry.pid.value_or(0);

@@ -41,9 +41,10 @@ struct WindowContext {
   std::optional<std::int64_t> frontmost_pid;  // absent when unavailable
   // The id of the window the system names active, for windows whose pid is unknown.
   std::optional<std::uint32_t> frontmost_window;
-  // False where the system reports no window geometry at all: windows then keep their
-  // 0 x 0 size instead of being dropped as too small.
-  bool has_geometry = true;
+  // Whether windows under the minimum size are dropped: true where such windows are the
+  // system's helpers. False where every window is an application's whatever its size: a
+  // tiling compositor may leave one a few pixels, and some report no geometry (0 x 0).
+  bool drops_small_windows = true;
 };
 
 // `entries` front-most first; the records keep their order. An id listed again is the window

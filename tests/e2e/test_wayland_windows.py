@@ -53,5 +53,47 @@ class WaylandWindows(unittest.TestCase):
         self.assertEqual(self.windows()[0]["id"], ids["another window"])
 
 
+class ManyWindowsOfOneClient(unittest.TestCase):
+    """More windows than a tiled output gives 20 pixels each: sway squeezes 200 side by side
+    into 13-pixel columns, and every one of them is still a window to list and to focus."""
+
+    COUNT = 200
+
+    def setUp(self):
+        self.sway, self.server = wsession.start_session(self)
+        self.probe = wsession.Probe(wsession.probe_binary(), self.sway, title="many", app_id="zelvan-many",
+                                    windows=self.COUNT)
+        self.addCleanup(self.probe.stop)
+        wsession.wait_until(lambda: len(self.views()) == self.COUNT, 60, f"sway's tree to hold {self.COUNT} windows")
+
+    def views(self):
+        return {v["name"]: v for v in self.sway.views() if v.get("app_id") == "zelvan-many"}
+
+    def listed(self):
+        return [w for w in json.loads(self.server.text("list_windows"))["windows"] if w["app"] == "zelvan-many"]
+
+    def test_each_window_is_listed_once_and_found_by_title(self):
+        self.assertLess(min(v["rect"]["width"] for v in self.views().values()), 20)
+        listed = self.listed()
+        self.assertEqual(sorted(w["title"] for w in listed), sorted(f"many-{i}" for i in range(self.COUNT)))
+        self.assertEqual(len({w["id"] for w in listed}), self.COUNT)
+        self.assertEqual({w["pid"] for w in listed}, {self.probe.ready["pid"]})
+
+        # Each has its own view's rectangle, once sway's layout has settled. The last column
+        # gets what the 13-pixel ones leave, which sway lets go negative: a size stays >= 0.
+        def geometry_matches():
+            listed, views = self.listed(), self.views()
+            return all((w["x"], w["y"], w["width"], w["height"]) ==
+                       (r["x"], r["y"], max(r["width"], 0), max(r["height"], 0))
+                       for w in listed for r in [views[w["title"]]["rect"]])
+
+        wsession.wait_until(geometry_matches, 30, "each listed window to have its view's rectangle")
+        ids = {w["title"]: w["id"] for w in listed}
+        for title in ("many-0", "many-123", "many-199"):
+            self.assertEqual(self.server.text("focus_window", title=title),
+                             f"focused window {ids[title]} (zelvan-many — {title})")
+            self.assertTrue(self.sway.view(title=title)["focused"], title)
+
+
 if __name__ == "__main__":
     xsession.main()

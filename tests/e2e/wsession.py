@@ -189,8 +189,9 @@ class Weston(xsession._Process):
 class Probe(xsession.Probe):
     """The Wayland probe client on `sway`: its JSON lines are collected in the background."""
 
-    def __init__(self, binary, sway, title="zelvan probe", app_id="zelvan-probe", pattern=False):
-        argv = [binary, "--title", title, "--app-id", app_id] + (["--pattern"] if pattern else [])
+    def __init__(self, binary, sway, title="zelvan probe", app_id="zelvan-probe", pattern=False, windows=1):
+        argv = [binary, "--title", title, "--app-id", app_id, "--windows", str(windows)]
+        argv += ["--pattern"] if pattern else []
         xsession._Process.__init__(self, as_spare_user(argv), env=sway.runtime.client_env(sway.display),
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, encoding="utf-8")
         self.events = queue.Queue()

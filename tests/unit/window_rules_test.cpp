@@ -303,12 +303,12 @@ TEST(WindowRules, FocusedByFrontmostProcessId) {
   }
 }
 
-TEST(WindowRules, WithoutGeometryFromTheSystemWindowsStayListedAtSizeZero) {
+TEST(WindowRules, WhereSmallWindowsAreNoHelpersWindowsStayListedAtSizeZero) {
   WindowEntry entry = editor_window();
   entry.bounds.reset();
   WindowContext context = default_context();
   EXPECT_TRUE(build_one(entry, context).empty());
-  context.has_geometry = false;
+  context.drops_small_windows = false;
   const auto records = build_one(entry, context);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0], (WindowRecord{"Editor", "notes.txt", 42, 300, 0, 0, 0, 0, false, true}));

@@ -27,7 +27,7 @@ TEST(WindowList, LatestActivatedFirstThenNewestFirst) {
   EXPECT_EQ(ids(scan), (std::vector<std::uint32_t>{3, 1, 2}));
   EXPECT_EQ(scan.context.frontmost_window, 3u);
   EXPECT_EQ(scan.context.active_displays.size(), 2u);
-  EXPECT_FALSE(scan.context.has_geometry);
+  EXPECT_FALSE(scan.context.drops_small_windows);
   for (const WindowEntry& e : scan.entries) {
     EXPECT_FALSE(e.pid.has_value());
     EXPECT_FALSE(e.bounds.has_value());
@@ -49,7 +49,7 @@ TEST(WindowList, SwaysViewsAddPidGeometryAndFocusMatchedByAppAndTitleInTreeOrder
   };
   const auto scan = list_windows(kToplevels, views, kOutputs);
   ASSERT_EQ(ids(scan), (std::vector<std::uint32_t>{3, 1, 2}));
-  EXPECT_TRUE(scan.context.has_geometry);
+  EXPECT_FALSE(scan.context.drops_small_windows);
   EXPECT_EQ(scan.context.frontmost_pid, 502);
   // The front-most toplevel takes the first unused view of its app and title.
   EXPECT_EQ(scan.entries[0].pid, 501u);
@@ -59,6 +59,27 @@ TEST(WindowList, SwaysViewsAddPidGeometryAndFocusMatchedByAppAndTitleInTreeOrder
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[1], (WindowRecord{"foot", "~", 1, 600, 2560, 0, 1280, 800, false, false}));
   EXPECT_TRUE(records[2].focused);
+}
+
+// sway tiles 200 windows of one client into 13-pixel columns; a toplevel whose view is not
+// (or no longer) in the tree under its title has no geometry. Each is listed all the same.
+TEST(WindowList, SqueezedTilesAndToplevelsWithoutAViewAreListed) {
+  const std::vector<ToplevelInfo> toplevels = {
+      {1, "many-0", "zelvan-many", false, false, 0},
+      {2, "many-1", "zelvan-many", true, false, 1},
+      {3, "renamed", "zelvan-many", false, false, 0},
+  };
+  const std::vector<SwayView> views = {
+      {10, 501u, "zelvan-many", "many-0", {0, 0, 13, 1600}, false},
+      {11, 501u, "zelvan-many", "many-1", {13, 0, 13, 1600}, true},
+      {12, 501u, "zelvan-many", "old title", {26, 0, 1, 1}, false},
+  };
+  const auto scan = list_windows(toplevels, views, kOutputs);
+  const auto records = build_window_records(scan.entries, scan.context);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0], (WindowRecord{"zelvan-many", "many-1", 2, 501, 13, 0, 13, 1600, false, true}));
+  EXPECT_EQ(records[1], (WindowRecord{"zelvan-many", "renamed", 3, 0, 0, 0, 0, 0, false, false}));
+  EXPECT_EQ(records[2], (WindowRecord{"zelvan-many", "many-0", 1, 501, 0, 0, 13, 1600, false, true}));
 }
 
 TEST(WindowList, GeometryIsRelativeToThePrimaryOutput) {

@@ -30,7 +30,9 @@ WindowScan list_windows(const std::vector<ToplevelInfo>& toplevels,
     scan.context.active_displays.push_back(display_rect(d));
     if (d.is_primary) scan.context.main_display = display_rect(d);
   }
-  scan.context.has_geometry = views.has_value();
+  // foreign-toplevel lists only applications' toplevels. Under a tiling layout a size is the
+  // layout's share, not the client's choice; a toplevel without a view has no size at all.
+  scan.context.drops_small_windows = false;
   const auto primary = primary_output(outputs);
   const double origin_x = primary ? outputs[*primary].x : 0;
   const double origin_y = primary ? outputs[*primary].y : 0;

@@ -31,6 +31,7 @@ struct WindowScan {
 // others newest first. `toplevels` come in the order the compositor announced them. Each is
 // matched to the first unused sway view of the same app and title; without sway's tree
 // (`views` absent) nothing gives geometry or pids, and the activated state decides focus.
+// Every toplevel is listed whatever its size.
 WindowScan list_windows(const std::vector<ToplevelInfo>& toplevels,
                         const std::optional<std::vector<SwayView>>& views,
                         const std::vector<OutputRecord>& outputs);

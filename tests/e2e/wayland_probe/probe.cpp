@@ -1,12 +1,13 @@
-// A test Wayland client: one xdg-shell window with a known title that logs, as JSON lines on
-// stdout, every pointer, key and focus event it receives, with the keysym and text the
+// A test Wayland client: xdg-shell windows with known titles that log, as JSON lines on
+// stdout, every pointer, key and focus event they receive, with the keysym and text the
 // keymap of that moment gives. Reads commands on stdin: "state" reports the keys and buttons
 // it holds down as pressed, "quit" ends it.
 //
-//   wayland-probe --title TEXT [--app-id ID] [--pattern]
+//   wayland-probe --title TEXT [--app-id ID] [--pattern] [--windows N]
 //
-// --pattern draws four coloured squares (see kSquares) on white; without it the window is
-// plain white. The window takes the size the compositor configures.
+// --pattern draws four coloured squares (see kSquares) on white; without it the windows are
+// plain white. --windows opens N windows of the one client, titled TEXT-0 to TEXT-(N-1); the
+// default is one window titled TEXT. Each window takes the size the compositor configures.
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,6 +36,18 @@ struct Options {
   std::string title = "zelvan probe";
   std::string app_id = "zelvan-probe";
   bool pattern = false;
+  int windows = 1;
+};
+
+struct Window {
+  std::string title;
+  wl_surface* surface = nullptr;
+  xdg_surface* xdg = nullptr;
+  xdg_toplevel* toplevel = nullptr;
+  wl_buffer* buffer = nullptr;
+  int width = 0, height = 0;
+  int pending_width = 0, pending_height = 0;
+  bool configured = false;
 };
 
 struct Probe {
@@ -43,15 +57,9 @@ struct Probe {
   wl_shm* shm = nullptr;
   wl_seat* seat = nullptr;
   xdg_wm_base* wm_base = nullptr;
-  wl_surface* surface = nullptr;
-  xdg_surface* xdg = nullptr;
-  xdg_toplevel* toplevel = nullptr;
+  std::vector<Window> windows;
   wl_pointer* pointer = nullptr;
   wl_keyboard* keyboard = nullptr;
-  wl_buffer* buffer = nullptr;
-  int width = 0, height = 0;
-  int pending_width = 0, pending_height = 0;
-  bool configured = false;
   double x = 0, y = 0;
   std::vector<std::uint32_t> keys_down;
   std::vector<std::uint32_t> buttons_down;
@@ -92,31 +100,31 @@ std::string active_modifiers() {
   return out + "]";
 }
 
-void draw() {
-  const int stride = probe.width * 4;
-  const std::size_t size = static_cast<std::size_t>(stride) * probe.height;
+void draw(Window& window) {
+  const int stride = window.width * 4;
+  const std::size_t size = static_cast<std::size_t>(stride) * window.height;
   const int fd = memfd_create("wayland-probe", MFD_CLOEXEC);
   if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) return;
   auto* pixels = static_cast<std::uint32_t*>(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
   std::fill(pixels, pixels + size / 4, 0xffffffffu);
   if (probe.options.pattern) {
     for (const Square& s : kSquares) {
-      for (int y = s.y; y < s.y + s.size && y < probe.height; ++y) {
-        for (int x = s.x; x < s.x + s.size && x < probe.width; ++x) {
-          pixels[static_cast<std::size_t>(y) * probe.width + x] = 0xff000000u | s.rgb;
+      for (int y = s.y; y < s.y + s.size && y < window.height; ++y) {
+        for (int x = s.x; x < s.x + s.size && x < window.width; ++x) {
+          pixels[static_cast<std::size_t>(y) * window.width + x] = 0xff000000u | s.rgb;
         }
       }
     }
   }
   munmap(pixels, size);
   wl_shm_pool* pool = wl_shm_create_pool(probe.shm, fd, static_cast<std::int32_t>(size));
-  if (probe.buffer != nullptr) wl_buffer_destroy(probe.buffer);
-  probe.buffer = wl_shm_pool_create_buffer(pool, 0, probe.width, probe.height, stride, WL_SHM_FORMAT_XRGB8888);
+  if (window.buffer != nullptr) wl_buffer_destroy(window.buffer);
+  window.buffer = wl_shm_pool_create_buffer(pool, 0, window.width, window.height, stride, WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(pool);
   close(fd);
-  wl_surface_attach(probe.surface, probe.buffer, 0, 0);
-  wl_surface_damage(probe.surface, 0, 0, probe.width, probe.height);
-  wl_surface_commit(probe.surface);
+  wl_surface_attach(window.surface, window.buffer, 0, 0);
+  wl_surface_damage(window.surface, 0, 0, window.width, window.height);
+  wl_surface_commit(window.surface);
 }
 
 // The state once every event the compositor sent before this request has been handled.
@@ -276,28 +284,30 @@ const wl_seat_listener kSeatListener = {.capabilities = seat_capabilities, .name
 void wm_ping(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
 const xdg_wm_base_listener kWmBaseListener = {.ping = wm_ping};
 
-void surface_configure(void*, xdg_surface* surface, std::uint32_t serial) {
+void surface_configure(void* data, xdg_surface* surface, std::uint32_t serial) {
+  auto& window = *static_cast<Window*>(data);
   xdg_surface_ack_configure(surface, serial);
-  const int width = probe.pending_width > 0 ? probe.pending_width : 400;
-  const int height = probe.pending_height > 0 ? probe.pending_height : 300;
-  if (width != probe.width || height != probe.height || !probe.configured) {
-    probe.width = width;
-    probe.height = height;
-    draw();
-    if (probe.configured) {
-      emit("{\"type\":\"configure\",\"width\":" + std::to_string(width) + ",\"height\":" +
-           std::to_string(height) + "}");
+  const int width = window.pending_width > 0 ? window.pending_width : 400;
+  const int height = window.pending_height > 0 ? window.pending_height : 300;
+  if (width != window.width || height != window.height || !window.configured) {
+    window.width = width;
+    window.height = height;
+    draw(window);
+    if (window.configured) {
+      emit("{\"type\":\"configure\",\"title\":" + json_string(window.title) + ",\"width\":" +
+           std::to_string(width) + ",\"height\":" + std::to_string(height) + "}");
     }
   } else {
-    wl_surface_commit(probe.surface);
+    wl_surface_commit(window.surface);
   }
-  probe.configured = true;
+  window.configured = true;
 }
 const xdg_surface_listener kSurfaceListener = {.configure = surface_configure};
 
-void toplevel_configure(void*, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array*) {
-  probe.pending_width = width;
-  probe.pending_height = height;
+void toplevel_configure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array*) {
+  auto& window = *static_cast<Window*>(data);
+  window.pending_width = width;
+  window.pending_height = height;
 }
 void toplevel_close(void*, xdg_toplevel*) {}
 void toplevel_bounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
@@ -337,6 +347,8 @@ Options parse(int argc, char** argv) {
       o.app_id = argv[++i];
     } else if (arg == "--pattern") {
       o.pattern = true;
+    } else if (arg == "--windows" && i + 1 < argc) {
+      o.windows = std::max(1, std::atoi(argv[++i]));
     }
   }
   return o;
@@ -357,21 +369,28 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wayland-probe: the compositor lacks wl_compositor, wl_shm or xdg_wm_base\n");
     return 1;
   }
-  probe.surface = wl_compositor_create_surface(probe.compositor);
-  probe.xdg = xdg_wm_base_get_xdg_surface(probe.wm_base, probe.surface);
-  xdg_surface_add_listener(probe.xdg, &kSurfaceListener, nullptr);
-  probe.toplevel = xdg_surface_get_toplevel(probe.xdg);
-  xdg_toplevel_add_listener(probe.toplevel, &kToplevelListener, nullptr);
-  xdg_toplevel_set_title(probe.toplevel, probe.options.title.c_str());
-  xdg_toplevel_set_app_id(probe.toplevel, probe.options.app_id.c_str());
-  wl_surface_commit(probe.surface);
-  while (!probe.configured) {
+  // Sized once: the listeners keep pointers to the windows.
+  probe.windows.resize(static_cast<std::size_t>(probe.options.windows));
+  for (std::size_t i = 0; i < probe.windows.size(); ++i) {
+    Window& window = probe.windows[i];
+    window.title = probe.windows.size() == 1 ? probe.options.title : probe.options.title + "-" + std::to_string(i);
+    window.surface = wl_compositor_create_surface(probe.compositor);
+    window.xdg = xdg_wm_base_get_xdg_surface(probe.wm_base, window.surface);
+    xdg_surface_add_listener(window.xdg, &kSurfaceListener, &window);
+    window.toplevel = xdg_surface_get_toplevel(window.xdg);
+    xdg_toplevel_add_listener(window.toplevel, &kToplevelListener, &window);
+    xdg_toplevel_set_title(window.toplevel, window.title.c_str());
+    xdg_toplevel_set_app_id(window.toplevel, probe.options.app_id.c_str());
+    wl_surface_commit(window.surface);
+  }
+  while (!std::ranges::all_of(probe.windows, &Window::configured)) {
     if (wl_display_dispatch(probe.display) < 0) return 1;
   }
-  // Once the compositor has handled the first buffer, the window is mapped.
+  // Once the compositor has handled the first buffers, the windows are mapped.
   wl_display_roundtrip(probe.display);
-  emit("{\"type\":\"ready\",\"pid\":" + std::to_string(getpid()) + ",\"width\":" + std::to_string(probe.width) +
-       ",\"height\":" + std::to_string(probe.height) + ",\"squares\":" + probe_output::squares_json() + "}");
+  const Window& first = probe.windows.front();
+  emit("{\"type\":\"ready\",\"pid\":" + std::to_string(getpid()) + ",\"width\":" + std::to_string(first.width) +
+       ",\"height\":" + std::to_string(first.height) + ",\"squares\":" + probe_output::squares_json() + "}");
 
   pollfd fds[2] = {{wl_display_get_fd(probe.display), POLLIN, 0}, {0, POLLIN, 0}};
   std::string input;
