@@ -229,12 +229,14 @@ class Desktop {
   // protocols the tools need), for the report's guide; empty where the system's settings are
   // the remedy.
   virtual std::string permission_shortfall(Permission) { return {}; }
+
   // The link that opens the system's settings where the user grants `permission`, for the
   // report's `settings_urls`; empty where no setting grants it (X11, Wayland).
   virtual std::string settings_url(Permission) const { return {}; }
 
-  // Whether this system's keyboards have `key`, or the reply that says they do not (a Mac's
-  // has no Insert or PrintScreen). Asked before any input is opened, so it needs no permission.
+  // Whether this system's keyboards have `key`, or the reply that says they do not (a Mac
+  // keyboard has no Insert or PrintScreen key). Asked before any input is opened, so it needs
+  // no permission.
   virtual std::expected<void, std::string> key_exists(NamedKey) const { return {}; }
 
   // A connection for posting input, or the whole error text of why none could be made.
