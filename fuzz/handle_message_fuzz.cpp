@@ -17,6 +17,7 @@
 #include "json/json_writer.h"
 #include "tools/input_session.h"
 #include "server/protocol.h"
+#include "server/responses.h"
 #include "support/fake_desktop.h"
 
 namespace {

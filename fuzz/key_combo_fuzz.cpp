@@ -18,10 +18,8 @@
 
 namespace {
 
-using zelvan::ComboKey;
 using zelvan::InputKey;
 using zelvan::NamedKey;
-using zelvan::RefusedKey;
 
 [[noreturn]] void fail(const char* what, std::string_view text) {
   std::fprintf(stderr, "invariant broken: %s for \"%.*s\"\n", what, static_cast<int>(text.size()), text.data());
@@ -46,10 +44,8 @@ std::string lower_ascii(std::string_view text) {
 }
 
 // One name that stands for each key and for nothing else in a combination.
-std::string canonical_name(const ComboKey& key) {
-  if (const auto* refused = std::get_if<RefusedKey>(&key)) return *refused == RefusedKey::Insert ? "insert" : "printscreen";
-  const InputKey& input = std::get<InputKey>(key);
-  if (const auto* c = std::get_if<char32_t>(&input)) {
+std::string canonical_name(const InputKey& key) {
+  if (const auto* c = std::get_if<char32_t>(&key)) {
     if (*c == U'+') return "plus";
     if (*c == U'-') return "minus";
     std::string s;
@@ -58,10 +54,10 @@ std::string canonical_name(const ComboKey& key) {
   }
   static constexpr const char* kNames[] = {
       "ctrl", "alt", "shift", "cmd", "capslock", "enter", "tab", "esc", "space", "backspace", "delete",
-      "up", "down", "left", "right", "home", "end", "pageup", "pagedown", "f1", "f2", "f3", "f4", "f5",
-      "f6", "f7", "f8", "f9", "f10", "f11", "f12", "f13", "f14", "f15", "f16", "f17", "f18", "f19",
-      "f20", "volumeup", "volumedown", "mute"};
-  return kNames[static_cast<int>(std::get<NamedKey>(input))];
+      "up", "down", "left", "right", "home", "end", "pageup", "pagedown", "insert", "printscreen", "f1", "f2",
+      "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10", "f11", "f12", "f13", "f14", "f15", "f16", "f17",
+      "f18", "f19", "f20", "volumeup", "volumedown", "mute"};
+  return kNames[static_cast<int>(std::get<NamedKey>(key))];
 }
 
 bool same_combo(const zelvan::KeyCombo& a, const zelvan::KeyCombo& b) {
@@ -69,7 +65,6 @@ bool same_combo(const zelvan::KeyCombo& a, const zelvan::KeyCombo& b) {
 }
 
 bool has(const std::vector<InputKey>& keys, NamedKey key) { return std::ranges::count(keys, InputKey{key}) > 0; }
-bool has(const std::vector<ComboKey>& keys, NamedKey key) { return std::ranges::count(keys, ComboKey{InputKey{key}}) > 0; }
 
 // The number of "f" + an optional "+" + decimal digits (large values capped at 1000).
 std::optional<int> function_number(std::string_view lowered) {
@@ -87,12 +82,11 @@ void check_name(std::string_view name) {
   const std::string lowered = lower_ascii(zelvan::trim_unicode_white_space(name));
   if (const auto number = function_number(lowered)) {
     const bool is_f_key = *number >= 1 && *number <= 20;
-    const auto f_key = ComboKey{InputKey{static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + *number - 1)}};
+    const auto f_key = InputKey{static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + *number - 1)};
     if (key != (is_f_key ? std::optional(f_key) : std::nullopt)) fail("function key", name);
   } else if (key && zelvan::count_scalars(lowered) == 1) {
-    const InputKey* input = std::get_if<InputKey>(&*key);
-    const bool character_key = input && std::holds_alternative<char32_t>(*input);
-    if (character_key && *input != InputKey{zelvan::decode_utf8(lowered).front()}) fail("a character is another key", name);
+    const bool character_key = std::holds_alternative<char32_t>(*key);
+    if (character_key && *key != InputKey{zelvan::decode_utf8(lowered).front()}) fail("a character is another key", name);
   }
 }
 
@@ -129,14 +123,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (combo->modifiers.empty() && combo->keys.empty()) fail("no key in a parsed combination", text);
   if (combo->modifiers.size() + combo->keys.size() > zelvan::kMaxComboKeys) fail("more keys than the limit", text);
   for (const auto& m : combo->modifiers) {
-    if (!zelvan::is_modifier(ComboKey{m})) fail("an ordinary key among the modifiers", text);
+    if (!zelvan::is_modifier(m)) fail("an ordinary key among the modifiers", text);
   }
   for (const auto& k : combo->keys) {
     if (zelvan::is_modifier(k)) fail("a modifier among the ordinary keys", text);
   }
 
   std::string canonical;
-  for (const auto& m : combo->modifiers) canonical += canonical_name(ComboKey{m}) + "+";
+  for (const auto& m : combo->modifiers) canonical += canonical_name(m) + "+";
   for (const auto& k : combo->keys) canonical += canonical_name(k) + "+";
   canonical.pop_back();
   const auto reparsed = zelvan::parse_key_combo(canonical);

@@ -14,7 +14,7 @@
 #include "native/clock.h"
 #include "native/platform.h"
 #include "native/stop_request.h"
-#include "tools/server_state.h"
+#include "server/session.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   zelvan::stop_on_signals(stop);
   zelvan::SystemClock clock(stop);
   auto desktop = zelvan::make_platform_desktop();
-  zelvan::ServerState state(*desktop, clock);
-  zelvan::serve_stdio(state, 0, 1, stop.wake_fd());
+  zelvan::ServerSession session(*desktop, clock);
+  zelvan::serve_stdio(session, 0, 1, stop.wake_fd());
   return 0;
 }

@@ -19,9 +19,7 @@
 #include "common/unicode.h"
 #include "json/json_reader.h"
 #include "json/json_writer.h"
-#include "server/protocol.h"
-#include "tools/input_session.h"
-#include "tools/screenshot_tool.h"
+#include "server/responses.h"
 
 namespace zelvan {
 namespace {
@@ -138,11 +136,10 @@ void release_large_buffers(std::string& line, std::string& reply_text) {
 #endif
 }
 
-// Between sessions of use the process shrinks back: the screenshot's kept memory, the line
-// buffers and the heap pages glibc still holds.
-// A line being gathered stays.
-void release_idle_memory(ServerState& state, std::string& line, std::string& reply_text) {
-  release_screenshot_memory(state);
+// Between sessions of use the process shrinks back: what the handler keeps, the line buffers
+// and the heap pages glibc still holds. A line being gathered stays.
+void release_idle_memory(MessageHandler& handler, std::string& line, std::string& reply_text) {
+  handler.on_idle();
   if (line.empty()) std::string().swap(line);
   std::string().swap(reply_text);
 #ifdef __GLIBC__
@@ -172,11 +169,29 @@ bool append_reply_text(const JsonValue& reply, const JsonValue& request, std::st
   return true;
 }
 
-// Writes the replies of a batch as one line, each element as soon as it is made.
-bool serve_batch(ServerState& state, const JsonValue::Array& batch, int output_fd, std::string& text) {
+// Writes `reply` as one line; a reply whose text cannot be had writes what
+// append_reply_text gives instead, or nothing.
+bool write_reply_line(const JsonValue& reply, const JsonValue& request, int output_fd, std::string& text) {
+  text.clear();
+  if (!append_reply_text(reply, request, text)) return true;
+  text.push_back('\n');
+  return write_all(output_fd, text);
+}
+
+// Writes the replies to `document`: one line for a single message, and the replies of a batch
+// as one line too, each element as soon as it is made.
+bool serve_document(MessageHandler& handler, const JsonValue& document, int output_fd, std::string& text) {
+  if (!document.is_array()) {
+    bool written = true;
+    handler.on_message(document, [&](const JsonValue& request, JsonValue&& reply) {
+      written = write_reply_line(reply, request, output_fd, text);
+      return written;
+    });
+    return written;
+  }
   bool opened = false;
   bool written = true;
-  handle_batch(state, batch, [&](const JsonValue& element, JsonValue&& reply) {
+  handler.on_message(document, [&](const JsonValue& element, JsonValue&& reply) {
     text.assign(opened ? "," : "[");
     if (!append_reply_text(reply, element, text)) return true;
     opened = true;
@@ -189,12 +204,12 @@ bool serve_batch(ServerState& state, const JsonValue::Array& batch, int output_f
 
 }  // namespace
 
-void serve_stdio(ServerState& state, int input_fd, int output_fd, int stop_fd,
+void serve_stdio(MessageHandler& handler, int input_fd, int output_fd, int stop_fd,
                  std::chrono::milliseconds idle) {
   LineReader reader(input_fd, stop_fd, idle);
   std::string line;
   std::string reply_text;
-  while (!state.clock.stop_requested()) {
+  while (!handler.stop_requested()) {
     const LineReader::Status status = reader.next(line);
     if (status == LineReader::Status::stopped) break;
     if (status == LineReader::Status::failed) {
@@ -222,23 +237,14 @@ void serve_stdio(ServerState& state, int input_fd, int output_fd, int stop_fd,
     bool written = true;
     {
       const auto document = read_json(text);
-      if (document && document->is_array()) {
-        written = serve_batch(state, document->as_array(), output_fd, reply_text);
-      } else {
-        const std::optional<JsonValue> reply =
-            document ? handle_behind_barrier(state, *document) : parse_error_reply(document.error());
-        reply_text.clear();
-        if (reply && append_reply_text(*reply, document ? *document : JsonValue(), reply_text)) {
-          reply_text.push_back('\n');
-          written = write_all(output_fd, reply_text);
-        }
-      }
+      written = document ? serve_document(handler, *document, output_fd, reply_text)
+                         : write_reply_line(parse_error_reply(document.error()), JsonValue(), output_fd, reply_text);
     }
     if (!written) break;
     release_large_buffers(line, reply_text);
-    reader.arm_idle([&] { release_idle_memory(state, line, reply_text); });
+    reader.arm_idle([&] { release_idle_memory(handler, line, reply_text); });
   }
-  close_input_controller(state);
+  handler.on_input_end();
 }
 
 }  // namespace zelvan

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstddef>
 
-#include "tools/server_state.h"
+#include "server/message_handler.h"
 
 namespace zelvan {
 
@@ -17,11 +17,12 @@ inline constexpr std::size_t kMaxLineBytes = 1u << 20;
 // screenshots (the capture's buffers, the pipeline's threads and buffers, the reply buffer).
 inline constexpr std::chrono::milliseconds kIdleRelease{15'000};
 
-// Serves requests from `input_fd` to `output_fd` until end of input, an input failure, an
-// output failure or a stop request (the clock's, or `stop_fd` becoming readable while the
-// loop waits for input), then closes the input controller. After a reply, a wait for input
-// that lasts `idle` gives back the memory kept between screenshots. Never throws.
-void serve_stdio(ServerState& state, int input_fd, int output_fd, int stop_fd = -1,
+// Serves the documents read from `input_fd` to `handler` and writes its replies to
+// `output_fd` until end of input, an input failure, an output failure or a stop request (the
+// handler's, or `stop_fd` becoming readable while the loop waits for input), then tells the
+// handler that the input has ended. After a reply, a wait for input that lasts `idle` gives
+// back the loop's buffers and tells the handler. Never throws.
+void serve_stdio(MessageHandler& handler, int input_fd, int output_fd, int stop_fd = -1,
                  std::chrono::milliseconds idle = kIdleRelease);
 
 }  // namespace zelvan

@@ -81,6 +81,7 @@ enum class NamedKey {
   Return, Tab, Escape, Space, Backspace, ForwardDelete,
   UpArrow, DownArrow, LeftArrow, RightArrow,
   Home, End, PageUp, PageDown,
+  Insert, PrintScreen,
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10,
   F11, F12, F13, F14, F15, F16, F17, F18, F19, F20,
   VolumeUp, VolumeDown, Mute,
@@ -228,6 +229,15 @@ class Desktop {
   // protocols the tools need), for the report's guide; empty where the system's settings are
   // the remedy.
   virtual std::string permission_shortfall(Permission) { return {}; }
+
+  // The link that opens the system's settings where the user grants `permission`, for the
+  // report's `settings_urls`; empty where no setting grants it (X11, Wayland).
+  virtual std::string settings_url(Permission) const { return {}; }
+
+  // Whether this system's keyboards have `key`, or the reply that says they do not (a Mac
+  // keyboard has no Insert or PrintScreen key). Asked before any input is opened, so it needs
+  // no permission.
+  virtual std::expected<void, std::string> key_exists(NamedKey) const { return {}; }
 
   // A connection for posting input, or the whole error text of why none could be made.
   virtual std::expected<std::unique_ptr<InputBackend>, std::string> open_input() = 0;

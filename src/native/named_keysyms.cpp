@@ -23,6 +23,8 @@ std::uint32_t keysym_for_named_key(NamedKey key) {
     case NamedKey::End: return 0xff57;
     case NamedKey::PageUp: return 0xff55;    // Prior
     case NamedKey::PageDown: return 0xff56;  // Next
+    case NamedKey::Insert: return 0xff63;
+    case NamedKey::PrintScreen: return 0xff61;  // Print
     case NamedKey::VolumeUp: return 0x1008ff13;    // XF86AudioRaiseVolume
     case NamedKey::VolumeDown: return 0x1008ff11;  // XF86AudioLowerVolume
     case NamedKey::Mute: return 0x1008ff12;        // XF86AudioMute

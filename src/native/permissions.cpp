@@ -2,16 +2,6 @@
 
 namespace zelvan {
 
-std::string_view settings_url(Permission permission) {
-  switch (permission) {
-    case Permission::screen_recording:
-      return "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture";
-    case Permission::accessibility:
-      return "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
-  }
-  return {};
-}
-
 std::string input_permission_text(std::string_view detail) {
   std::string text =
       "입력 제어 권한이 없습니다(손쉬운 사용). permissions 도구를 request=true 로 불러 사용자에게 "

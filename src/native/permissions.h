@@ -8,9 +8,6 @@ namespace zelvan {
 
 enum class Permission { screen_recording, accessibility };
 
-// The System Settings deep link where the user grants `permission`.
-std::string_view settings_url(Permission permission);
-
 // The Korean text that sends the client to the permissions tool when input is not allowed;
 // `detail` goes in the parentheses at its end.
 std::string input_permission_text(std::string_view detail);

@@ -5,6 +5,7 @@
 
 #include "common/version.h"
 #include "server/catalogue.h"
+#include "server/responses.h"
 #include "server/tool_call.h"
 
 namespace zelvan {
@@ -79,23 +80,6 @@ std::optional<JsonValue> handle_single(ServerState& state, const JsonValue& mess
 
 }  // namespace
 
-JsonValue success_response(JsonValue id, JsonValue result) {
-  return JsonValue::object({{"id", std::move(id)}, {"jsonrpc", "2.0"}, {"result", std::move(result)}});
-}
-
-JsonValue error_response(JsonValue id, std::int64_t code, std::string message) {
-  return JsonValue::object({{"error", JsonValue::object({{"code", code}, {"message", std::move(message)}})},
-                            {"id", std::move(id)},
-                            {"jsonrpc", "2.0"}});
-}
-
-std::optional<JsonValue> internal_error_reply(const JsonValue& message) {
-  const JsonValue* id = message.find("id");
-  if (id == nullptr || id->is_null()) return std::nullopt;
-  ToolResult failed = error_result("internal error while running the tool");
-  return success_response(*id, tool_result_json(std::move(failed)));
-}
-
 std::optional<JsonValue> handle_message(ServerState& state, const JsonValue& message) {
   if (!message.is_array()) return handle_single(state, message);
   JsonValue::Array replies;
@@ -107,7 +91,7 @@ std::optional<JsonValue> handle_message(ServerState& state, const JsonValue& mes
   return JsonValue(std::move(replies));
 }
 
-void handle_batch(ServerState& state, const JsonValue::Array& batch, const BatchReplySink& emit) {
+void handle_batch(ServerState& state, const JsonValue::Array& batch, const ReplySink& emit) {
   for (const auto& element : batch) {
     if (state.clock.stop_requested()) return;
     // Each element behind its own barrier, so that a failure inside one costs only its own

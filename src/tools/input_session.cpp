@@ -41,6 +41,9 @@ std::expected<void, std::string> scroll_wheel(ServerState& state, std::int32_t d
 
 std::expected<void, std::string> press_key(ServerState& state, const InputKey& key,
                                            Direction direction) {
+  if (const NamedKey* named = std::get_if<NamedKey>(&key)) {
+    if (auto exists = state.desktop.key_exists(*named); !exists) return exists;
+  }
   return with_controller(state, [&](InputController& c) { return c.press_key(key, direction); });
 }
 

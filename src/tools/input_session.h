@@ -15,6 +15,8 @@ namespace zelvan {
 // The input operations of the tools, each on the controller created on first use; a
 // failure to create it is the operation's error and posts nothing, and the next operation
 // tries again (a permission granted meanwhile works without a restart).
+// A named key the desktop's keyboards lack fails with the desktop's reply before the
+// controller is needed.
 std::expected<void, std::string> move_pointer(ServerState& state, std::int32_t x, std::int32_t y);
 std::expected<void, std::string> mouse_button(ServerState& state, MouseButton button,
                                               Direction direction);

@@ -57,10 +57,8 @@ std::optional<std::vector<std::string>> hyphen_pieces(std::string_view text) {
   }
 }
 
-// For the modifiers (InputKey) and the ordinary keys (ComboKey) alike.
-template <typename Key>
-bool contains(const std::vector<Key>& keys, NamedKey key) {
-  return std::ranges::find(keys, Key{InputKey{key}}) != keys.end();
+bool contains(const std::vector<InputKey>& keys, NamedKey key) {
+  return std::ranges::find(keys, InputKey{key}) != keys.end();
 }
 
 bool shift_alone(const std::vector<InputKey>& modifiers) {
@@ -97,7 +95,7 @@ std::expected<KeyCombo, std::string> parse_key_combo(std::string_view combo) {
     const auto key = parse_key_name(name);
     if (!key) return std::unexpected("unknown key: " + std::string(name));
     if (is_modifier(*key)) {
-      parsed.modifiers.push_back(std::get<InputKey>(*key));
+      parsed.modifiers.push_back(*key);
     } else {
       parsed.keys.push_back(*key);
     }

@@ -13,7 +13,7 @@ namespace zelvan {
 
 struct KeyCombo {
   std::vector<InputKey> modifiers;  // in the order given
-  std::vector<ComboKey> keys;       // the ordinary keys, in the order given
+  std::vector<InputKey> keys;       // the ordinary keys, in the order given
 };
 
 // The tokens of a trimmed combination, before their names are looked up. Splitting stops

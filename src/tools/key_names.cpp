@@ -10,7 +10,7 @@
 namespace zelvan {
 namespace {
 
-using Entry = std::pair<std::string_view, ComboKey>;
+using Entry = std::pair<std::string_view, InputKey>;
 
 const std::array kNamedKeys{
     Entry{"ctrl", NamedKey::Control},        Entry{"control", NamedKey::Control},
@@ -41,9 +41,9 @@ const std::array kNamedKeys{
     Entry{"volumeup", NamedKey::VolumeUp},   Entry{"volumedown", NamedKey::VolumeDown},
     Entry{"mute", NamedKey::Mute},           Entry{"volumemute", NamedKey::Mute},
     Entry{"plus", U'+'},                     Entry{"minus", U'-'},
-    Entry{"insert", RefusedKey::Insert},     Entry{"ins", RefusedKey::Insert},
-    Entry{"printscreen", RefusedKey::PrintScreen}, Entry{"print", RefusedKey::PrintScreen},
-    Entry{"prtsc", RefusedKey::PrintScreen}, Entry{"prtscn", RefusedKey::PrintScreen},
+    Entry{"insert", NamedKey::Insert},       Entry{"ins", NamedKey::Insert},
+    Entry{"printscreen", NamedKey::PrintScreen}, Entry{"print", NamedKey::PrintScreen},
+    Entry{"prtsc", NamedKey::PrintScreen},   Entry{"prtscn", NamedKey::PrintScreen},
     // The control characters the two delete keys type, so that no spelling of a delete key
     // passes for an ordinary character.
     Entry{"\b", NamedKey::Backspace},       Entry{"\x7f", NamedKey::ForwardDelete},
@@ -70,7 +70,7 @@ std::optional<std::uint8_t> parse_u8(std::string_view text) {
   return static_cast<std::uint8_t>(value);
 }
 
-std::optional<ComboKey> function_key(std::string_view name) {
+std::optional<InputKey> function_key(std::string_view name) {
   if (!name.starts_with('f')) return std::nullopt;
   const auto number = parse_u8(name.substr(1));
   if (!number || *number < 1 || *number > 20) return std::nullopt;
@@ -79,7 +79,7 @@ std::optional<ComboKey> function_key(std::string_view name) {
 
 }  // namespace
 
-std::optional<ComboKey> parse_key_name(std::string_view name) {
+std::optional<InputKey> parse_key_name(std::string_view name) {
   const std::string lowered = lower_ascii_letters(trim_unicode_white_space(name));
   for (const auto& [key_name, key] : kNamedKeys) {
     if (key_name == lowered) return key;
@@ -91,9 +91,8 @@ std::optional<ComboKey> parse_key_name(std::string_view name) {
   return std::nullopt;
 }
 
-bool is_modifier(const ComboKey& key) {
-  const InputKey* input = std::get_if<InputKey>(&key);
-  const NamedKey* named = input ? std::get_if<NamedKey>(input) : nullptr;
+bool is_modifier(const InputKey& key) {
+  const NamedKey* named = std::get_if<NamedKey>(&key);
   return named && (*named == NamedKey::Control || *named == NamedKey::Option ||
                    *named == NamedKey::Shift || *named == NamedKey::Command);
 }

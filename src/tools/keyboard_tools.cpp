@@ -35,18 +35,6 @@ std::string permanent_delete_refusal(std::string_view combo) {
          "안내하세요.";
 }
 
-std::expected<void, std::string> click_ordinary_key(ServerState& state, const ComboKey& key) {
-  if (const RefusedKey* refused = std::get_if<RefusedKey>(&key)) {
-    switch (*refused) {
-      case RefusedKey::Insert:
-        return std::unexpected("Insert key does not exist on macOS");
-      case RefusedKey::PrintScreen:
-        return std::unexpected("PrintScreen does not exist on macOS; use cmd+shift+3 / cmd+shift+4");
-    }
-  }
-  return press_key(state, std::get<InputKey>(key), Direction::click);
-}
-
 // Lets go of `modifiers` in reverse order. A failed release cannot be helped here; it is
 // not reported so that the call's own outcome stays what the client sees.
 void release_modifiers(ServerState& state, std::span<const InputKey> modifiers) {
@@ -65,8 +53,8 @@ std::expected<void, std::string> press_combo(ServerState& state, const KeyCombo&
     }
   }
   std::expected<void, std::string> clicked;
-  for (const ComboKey& key : combo.keys) {
-    clicked = click_ordinary_key(state, key);
+  for (const InputKey& key : combo.keys) {
+    clicked = press_key(state, key, Direction::click);
     if (!clicked) break;
   }
   if (combo.keys.empty()) state.clock.sleep_for(kModifiersOnlyHold);
@@ -80,9 +68,8 @@ std::expected<void, std::string> press_combo(ServerState& state, const KeyCombo&
 // so an input that cannot be opened fails here with the text pressing would give.
 std::expected<KeyCombo, std::string> as_pressed(ServerState& state, KeyCombo combo) {
   if (!may_delete_permanently(combo.modifiers)) return combo;
-  for (ComboKey& key : combo.keys) {
-    const InputKey* input = std::get_if<InputKey>(&key);
-    const char32_t* character = input ? std::get_if<char32_t>(input) : nullptr;
+  for (InputKey& key : combo.keys) {
+    const char32_t* character = std::get_if<char32_t>(&key);
     if (character == nullptr) continue;
     auto named = named_key_for(state, *character);
     if (!named) return std::unexpected(std::move(named.error()));

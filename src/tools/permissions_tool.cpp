@@ -45,8 +45,8 @@ ToolOutcome permissions_tool(ServerState& state, const JsonValue& arguments) {
       {"accessibility", accessibility},
       {"requested", request},
       {"settings_urls",
-       JsonValue::object({{"screen_recording", std::string(settings_url(Permission::screen_recording))},
-                          {"accessibility", std::string(settings_url(Permission::accessibility))}})},
+       JsonValue::object({{"screen_recording", desktop.settings_url(Permission::screen_recording)},
+                          {"accessibility", desktop.settings_url(Permission::accessibility)}})},
       {"guide", JsonValue(std::move(guide))},
   });
   return text_result(to_json(report));

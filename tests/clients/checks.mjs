@@ -69,6 +69,11 @@ export function checkPermissionsReport(result) {
   assert.equal(typeof report.screen_recording, "boolean");
   assert.equal(report.requested, false);
   assert.deepEqual(Object.keys(report.settings_urls), ["accessibility", "screen_recording"]);
+  // System Settings links on macOS; Linux has no settings page for them and links to none.
+  for (const url of Object.values(report.settings_urls)) {
+    if (process.platform === "darwin") assert.match(url, /^x-apple\.systempreferences:/);
+    else assert.equal(url, "");
+  }
   return report;
 }
 

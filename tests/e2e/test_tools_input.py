@@ -76,6 +76,12 @@ class ToolInput(unittest.TestCase):
             (0xFFEB, 0), (0xFFE1, MOD4), (ord("+"), MOD4 | SHIFT),  # cmd++: + needs its Shift on X
         ])
 
+    def test_insert_and_printscreen_are_keys_on_linux(self):
+        for combo in ["insert", "printscreen"]:
+            self.assertEqual(self.server.text("key", combo=combo), f"pressed {combo}")
+        presses = [(e["keysym"], e["state"]) for e in self.events("key_press")]
+        self.assertEqual(presses, [(0xFF63, 0), (0xFF61, 0)])  # Insert, Print
+
     def test_type_unicode_text(self):
         text = "안녕하세요 café 😀\n"
         self.assertEqual(self.server.text("type", text=text), "typed 13 characters")

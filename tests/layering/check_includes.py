@@ -4,7 +4,8 @@
     main -> server -> tools -> native, image;  x11 | wayland | macos -> native;  all -> json, common
     linux (the choice of back end on Linux) -> x11, wayland
 
-The back ends are known only to main, through native/platform.h. Usage: check_includes.py SRC_DIR
+main knows the server as a message handler, never the tools behind it, and the back ends only
+through native/platform.h. Usage: check_includes.py SRC_DIR
 """
 import pathlib
 import re
@@ -23,7 +24,7 @@ ALLOWED = {
     "native/linux": {"native/linux", "native/x11", "native/wayland", "native", "common"},
     "tools": {"tools", "native", "image", "json", "common"},
     "server": {"server", "tools", "json", "common"},
-    "main": {"main", "server", "tools", "native", "json", "common"},
+    "main": {"main", "server", "native", "json", "common"},
 }
 INCLUDE = re.compile(r'^\s*#\s*(?:include|import)\s+"([^"]+)"', re.MULTILINE)
 

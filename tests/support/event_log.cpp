@@ -7,10 +7,10 @@
 namespace zelvan::testing {
 namespace {
 
-constexpr std::array<const char*, 42> kNamedKeyNames{
+constexpr std::array<const char*, 44> kNamedKeyNames{
     "Control", "Option", "Shift", "Command", "CapsLock", "Return", "Tab", "Escape", "Space",
     "Backspace", "ForwardDelete", "UpArrow", "DownArrow", "LeftArrow", "RightArrow", "Home",
-    "End", "PageUp", "PageDown", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10",
+    "End", "PageUp", "PageDown", "Insert", "PrintScreen", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10",
     "F11", "F12", "F13", "F14", "F15", "F16", "F17", "F18", "F19", "F20", "VolumeUp",
     "VolumeDown", "Mute",
 };

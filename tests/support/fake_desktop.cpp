@@ -3,6 +3,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "native/macos/key_codes.h"
+#include "native/macos/system_settings.h"
+
 namespace zelvan::testing {
 
 namespace {
@@ -184,6 +187,16 @@ bool FakeDesktop::request_accessibility() {
 
 std::string FakeDesktop::permission_shortfall(Permission permission) {
   return permission == Permission::screen_recording ? screen_recording_shortfall : accessibility_shortfall;
+}
+
+std::string FakeDesktop::settings_url(Permission permission) const {
+  if (system == System::linux_desktop) return Desktop::settings_url(permission);
+  return std::string(macos::settings_url(permission));
+}
+
+std::expected<void, std::string> FakeDesktop::key_exists(NamedKey key) const {
+  if (system == System::linux_desktop) return Desktop::key_exists(key);
+  return macos::key_exists(key);
 }
 
 std::expected<std::unique_ptr<InputBackend>, std::string> FakeDesktop::open_input() {

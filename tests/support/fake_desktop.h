@@ -161,7 +161,12 @@ class FakeDesktop final : public Desktop {
                               std::uint32_t height, float scale, bool primary, std::uint32_t id);
   void add_display(Display display);
 
-  std::string os_name() const override { return "macos"; }
+  // The system the desktop stands for: the report's `os`, the settings links and the keys
+  // that exist are that system's, as its back end says them.
+  enum class System { macos, linux_desktop };
+  System system = System::macos;
+
+  std::string os_name() const override { return system == System::macos ? "macos" : "linux"; }
   std::expected<std::vector<std::uint32_t>, std::string> active_display_ids() override;
   std::expected<std::vector<DisplayInfo>, std::string> list_displays() override;
   std::expected<CapturedImage, std::string> capture_display(std::uint32_t id) override;
@@ -175,6 +180,8 @@ class FakeDesktop final : public Desktop {
   bool request_accessibility() override;
   bool screen_recording_pending_restart() override { return screen_recording_needs_restart; }
   std::string permission_shortfall(Permission permission) override;
+  std::string settings_url(Permission permission) const override;
+  std::expected<void, std::string> key_exists(NamedKey key) const override;
   std::expected<std::unique_ptr<InputBackend>, std::string> open_input() override;
 
  private:

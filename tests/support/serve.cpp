@@ -6,17 +6,18 @@
 #include <stdexcept>
 
 #include "main/stdio_loop.h"
+#include "server/session.h"
 
 namespace zelvan::testing {
 
-std::vector<std::string> serve_lines(ServerState& state, const std::string& input) {
+std::vector<std::string> serve_lines(MessageHandler& handler, const std::string& input) {
   std::FILE* in = std::tmpfile();
   std::FILE* out = std::tmpfile();
   if (in == nullptr || out == nullptr) throw std::runtime_error("no temporary file");
   std::fwrite(input.data(), 1, input.size(), in);
   std::fflush(in);
   std::rewind(in);
-  serve_stdio(state, fileno(in), fileno(out));
+  serve_stdio(handler, fileno(in), fileno(out));
   std::rewind(out);
   std::vector<std::string> lines;
   std::string current;
@@ -32,6 +33,11 @@ std::vector<std::string> serve_lines(ServerState& state, const std::string& inpu
   std::fclose(out);
   if (!current.empty()) throw std::runtime_error("output does not end with a line feed");
   return lines;
+}
+
+std::vector<std::string> serve_lines(ServerState& state, const std::string& input) {
+  ServerSession session(state);
+  return serve_lines(session, input);
 }
 
 }  // namespace zelvan::testing

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "main/stdio_loop.h"
+#include "server/session.h"
 #include "support/session.h"
 
 namespace zelvan {
@@ -31,7 +32,8 @@ int serve_with_pauses(testing::Session& session, int count, std::chrono::millise
     }
     close(fds[1]);
   });
-  serve_stdio(session.state, fds[0], fileno(out), -1, 50ms);
+  ServerSession handler(session.state);
+  serve_stdio(handler, fds[0], fileno(out), -1, 50ms);
   writer.join();
   close(fds[0]);
   std::rewind(out);

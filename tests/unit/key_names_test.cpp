@@ -10,13 +10,13 @@ namespace {
 
 using ::testing::ElementsAre;
 
-ComboKey named(NamedKey key) { return InputKey{key}; }
-ComboKey character(char32_t c) { return InputKey{c}; }
+InputKey named(NamedKey key) { return InputKey{key}; }
+InputKey character(char32_t c) { return InputKey{c}; }
 
 TEST(ParseKeyName, Vocabulary) {
   const struct {
     const char* name;
-    ComboKey key;
+    InputKey key;
   } cases[] = {
       {"ctrl", named(NamedKey::Control)},     {"Control", named(NamedKey::Control)},
       {"CTL", named(NamedKey::Control)},      {"alt", named(NamedKey::Option)},
@@ -46,9 +46,9 @@ TEST(ParseKeyName, Vocabulary) {
       {"volumeup", named(NamedKey::VolumeUp)}, {"volumedown", named(NamedKey::VolumeDown)},
       {"mute", named(NamedKey::Mute)},        {"volumemute", named(NamedKey::Mute)},
       {"plus", character(U'+')},              {"minus", character(U'-')},
-      {"insert", RefusedKey::Insert},         {"ins", RefusedKey::Insert},
-      {"printscreen", RefusedKey::PrintScreen}, {"print", RefusedKey::PrintScreen},
-      {"prtsc", RefusedKey::PrintScreen},     {"PrtScn", RefusedKey::PrintScreen},
+      {"insert", named(NamedKey::Insert)},    {"ins", named(NamedKey::Insert)},
+      {"printscreen", named(NamedKey::PrintScreen)}, {"print", named(NamedKey::PrintScreen)},
+      {"prtsc", named(NamedKey::PrintScreen)}, {"PrtScn", named(NamedKey::PrintScreen)},
       // White space around the name does not count, Unicode spaces included.
       {"  ctrl\t", named(NamedKey::Control)}, {"\u3000enter\u00a0", named(NamedKey::Return)},
       // Single characters: A to Z are lowered, everything else kept.
@@ -62,7 +62,7 @@ TEST(ParseKeyName, Vocabulary) {
       {" \b ", named(NamedKey::Backspace)},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(parse_key_name(c.name), std::optional<ComboKey>(c.key)) << c.name;
+    EXPECT_EQ(parse_key_name(c.name), std::optional<InputKey>(c.key)) << c.name;
   }
 }
 

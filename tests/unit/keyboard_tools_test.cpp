@@ -278,6 +278,27 @@ TEST_F(KeyboardTools, KeysAMacDoesNotHave) {
   EXPECT_TRUE(s.clock.pauses.empty());
 }
 
+// A Linux keyboard has the two keys a Mac lacks: they are pressed like any other key.
+TEST_F(KeyboardTools, KeysALinuxKeyboardHasAndAMacDoesNot) {
+  s.desktop.system = testing::FakeDesktop::System::linux_desktop;
+  const struct {
+    const char* combo;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"insert", {"v Insert", "^ Insert"}},
+      {"PrintScreen", {"v PrintScreen", "^ PrintScreen"}},
+      {"shift+ins", {"v Shift", "v Insert", "^ Insert", "^ Shift"}},
+      {"shift+a+prtsc+b", {"v Shift", "v a", "^ a", "v PrintScreen", "^ PrintScreen", "v b", "^ b", "^ Shift"}},
+  };
+  for (const auto& c : cases) {
+    reset();
+    const auto outcome = key(c.combo);
+    EXPECT_FALSE(outcome.is_error) << c.combo;
+    EXPECT_EQ(outcome.text, std::string("pressed ") + c.combo);
+    EXPECT_EQ(log(), c.events) << c.combo;
+  }
+}
+
 TEST_F(KeyboardTools, AFailedKeyStillReleasesEveryModifier) {
   s.desktop.input.fail_kind = Kind::key;
   s.desktop.input.fail_after = 2;  // the down event of "a"

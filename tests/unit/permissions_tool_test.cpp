@@ -78,6 +78,30 @@ TEST(PermissionsTool, ADesktopThatNoSettingCanHelpSaysWhatItLacksInTheGuide) {
   }
 }
 
+// A Linux desktop has no settings page for either permission: the links are empty, the
+// report keeps its shape.
+TEST(PermissionsTool, ALinuxDesktopLinksToNoSettings) {
+  const struct {
+    bool granted;
+    std::string text;
+  } cases[] = {
+      {true,
+       R"({"accessibility":true,"guide":[],"os":"linux","requested":true,"screen_recording":true,)"
+       R"("settings_urls":{"accessibility":"","screen_recording":""}})"},
+      {false,
+       R"({"accessibility":false,"guide":["no capture protocol","no input protocol"],"os":"linux",)"
+       R"("requested":true,"screen_recording":false,"settings_urls":{"accessibility":"","screen_recording":""}})"},
+  };
+  for (const auto& c : cases) {
+    testing::Session s;
+    s.desktop.system = testing::FakeDesktop::System::linux_desktop;
+    s.desktop.screen_recording = s.desktop.accessibility = c.granted;
+    s.desktop.screen_recording_shortfall = "no capture protocol";
+    s.desktop.accessibility_shortfall = "no input protocol";
+    EXPECT_EQ(s.call_tool_text("permissions", R"({"request":true})").text, c.text);
+  }
+}
+
 TEST(PermissionsTool, OnlyTheLiteralTrueRequests) {
   for (const char* args : {R"({"request":"true"})", R"({"request":1})", "null", "[true]"}) {
     testing::Session s;

@@ -161,6 +161,8 @@ TEST(KeysymForNamedKey, CoversModifiersFunctionAndMediaKeys) {
   EXPECT_EQ(keysym_for_named_key(NamedKey::F20), 0xffd1u);
   EXPECT_EQ(keysym_for_named_key(NamedKey::ForwardDelete), 0xffffu);
   EXPECT_EQ(keysym_for_named_key(NamedKey::PageDown), 0xff56u);
+  EXPECT_EQ(keysym_for_named_key(NamedKey::Insert), 0xff63u);
+  EXPECT_EQ(keysym_for_named_key(NamedKey::PrintScreen), 0xff61u);  // Print
   EXPECT_EQ(keysym_for_named_key(NamedKey::VolumeUp), 0x1008ff13u);
   EXPECT_EQ(keysym_for_named_key(NamedKey::Mute), 0x1008ff12u);
 }

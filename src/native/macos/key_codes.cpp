@@ -16,6 +16,15 @@ constexpr std::int64_t kMute = 7;       // NX_KEYTYPE_MUTE
 
 }  // namespace
 
+std::expected<void, std::string> key_exists(NamedKey key) {
+  switch (key) {
+    case NamedKey::Insert: return std::unexpected("Insert key does not exist on macOS");
+    case NamedKey::PrintScreen:
+      return std::unexpected("PrintScreen does not exist on macOS; use cmd+shift+3 / cmd+shift+4");
+    default: return {};
+  }
+}
+
 std::optional<std::uint16_t> virtual_key_code(NamedKey key) {
   switch (key) {
     case NamedKey::Control: return 59;
@@ -37,6 +46,8 @@ std::optional<std::uint16_t> virtual_key_code(NamedKey key) {
     case NamedKey::End: return 119;
     case NamedKey::PageUp: return 116;
     case NamedKey::PageDown: return 121;
+    case NamedKey::Insert:
+    case NamedKey::PrintScreen:
     case NamedKey::VolumeUp:
     case NamedKey::VolumeDown:
     case NamedKey::Mute: return std::nullopt;

@@ -3,13 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
+#include <string>
 
 #include "native/desktop.h"
 
 namespace zelvan::macos {
 
-// kVK_* of a key posted as a keyboard event; absent for the media keys.
+// Insert and PrintScreen fail with the reply that a Mac keyboard has no such key; every other
+// named key is there.
+std::expected<void, std::string> key_exists(NamedKey key);
+
+// kVK_* of a key posted as a keyboard event; absent for the media keys and the keys a Mac
+// keyboard lacks.
 std::optional<std::uint16_t> virtual_key_code(NamedKey key);
 
 // NX_KEYTYPE_* of VolumeUp, VolumeDown and Mute; absent for every other key.

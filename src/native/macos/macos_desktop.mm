@@ -2,7 +2,9 @@
 #include <CoreGraphics/CoreGraphics.h>
 
 #include "native/macos/app_activation.h"
+#include "native/macos/key_codes.h"
 #include "native/macos/macos_services.h"
+#include "native/macos/system_settings.h"
 #include "native/platform.h"
 
 namespace zelvan {
@@ -44,6 +46,11 @@ class MacDesktop final : public Desktop {
   bool request_screen_recording() override { return macos::request_screen_recording(); }
   bool request_accessibility() override { return macos::request_accessibility(); }
   bool screen_recording_pending_restart() override { return macos::screen_recording_pending_restart(); }
+  std::string settings_url(Permission permission) const override {
+    return std::string(macos::settings_url(permission));
+  }
+
+  std::expected<void, std::string> key_exists(NamedKey key) const override { return macos::key_exists(key); }
 
   std::expected<std::unique_ptr<InputBackend>, std::string> open_input() override {
     return macos::open_input();

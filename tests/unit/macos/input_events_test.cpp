@@ -82,6 +82,18 @@ TEST(KeyCodes, EveryNamedKeyHasItsVirtualKeyCode) {
   }
 }
 
+// Every named key reaches a Mac as a key code or a media key, or is refused before anything
+// is posted with the reply that a Mac keyboard lacks it.
+TEST(KeyCodes, EveryNamedKeyIsOnAMacOrRefusedWithItsReason) {
+  for (int i = 0; i <= static_cast<int>(NamedKey::Mute); ++i) {
+    const auto key = static_cast<NamedKey>(i);
+    EXPECT_EQ(key_exists(key).has_value(), virtual_key_code(key) || media_key_type(key)) << i;
+  }
+  EXPECT_EQ(key_exists(NamedKey::Insert).error(), "Insert key does not exist on macOS");
+  EXPECT_EQ(key_exists(NamedKey::PrintScreen).error(),
+            "PrintScreen does not exist on macOS; use cmd+shift+3 / cmd+shift+4");
+}
+
 TEST(KeyCodes, MediaKeysCarryTheirTypeAndStateInData1) {
   std::vector<std::int64_t> data1;
   for (NamedKey key : {NamedKey::VolumeUp, NamedKey::VolumeDown, NamedKey::Mute}) {
