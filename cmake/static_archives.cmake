@@ -1,6 +1,6 @@
 # Links a pkg-config module's libraries from their static archives. Every shared library a
-# process starts with is mapped and relocated before main, page by page; ICU and the C++
-# library it pulls in cost more at start than the whole first reply.
+# process starts with is mapped and relocated before main, page by page; the C++ library,
+# libdeflate, zlib and XCB cost more at start than the whole first reply.
 #
 # zelvan_prefer_archives(MODULE) points the imported target PkgConfig::MODULE at the
 # archives of MODULE_STATIC_LIBRARIES, each library once, after every library that needs it;

@@ -22,19 +22,20 @@ rm -f "$deb"
 
 # What the package declares; the dependencies come from dpkg-shlibdeps, so the shared
 # libraries the binary links must be named. A build that takes the static archives in
-# (ZELVAN_STATIC_ARCHIVES) links only glibc and the Wayland client libraries.
+# (ZELVAN_STATIC_ARCHIVES) links only glibc and the Wayland client libraries. ICU serves only
+# the tests and is named in neither.
 [ "$(dpkg-deb -f "$deb" Package)" = zelvan-desktop ] || fail "the package is not named zelvan-desktop"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not the project's $version"
 depends=" $(dpkg-deb -f "$deb" Depends | tr -d ' ' | tr ',' ' ' | sed 's/([^)]*)//g') "
 if grep -q '^ZELVAN_STATIC_ARCHIVES:BOOL=ON$' "$build/CMakeCache.txt"; then
   libraries=(libc6 libwayland-client0 libxkbcommon0)
-  for library in libstdc++6 libdeflate0 libxcb1 libicu; do
+  for library in libstdc++6 libdeflate0 libxcb1; do
     [[ "$depends" != *" $library"* ]] || fail "Depends names $library, whose archive the binary holds: $depends"
   done
 else
   libraries=(libc6 libstdc++6 libdeflate0 libxcb1 libxcb-xtest0)
-  [[ "$depends" == *" libicu"* ]] || fail "Depends lacks ICU: $depends"
 fi
+[[ "$depends" != *" libicu"* ]] || fail "Depends names ICU, which only the tests use: $depends"
 for library in "${libraries[@]}"; do
   [[ "$depends" == *" $library "* ]] || fail "Depends lacks $library: $depends"
 done

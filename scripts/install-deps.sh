@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libdeflate-dev libicu-dev libpng-dev zlib1g-dev
+  libdeflate-dev libpng-dev zlib1g-dev
   libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-xinerama0-dev
   xvfb x11-xserver-utils x11-utils xdotool openbox xserver-xephyr xterm
   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev sway foot weston xwayland
@@ -14,6 +14,9 @@ packages=(
   clang-16 libclang-rt-16-dev valgrind
   libc++-16-dev libc++abi-16-dev googletest locales
 )
+# ICU only for the tests: lower-casing is checked against it for every code point. The server
+# does not link it.
+packages+=(libicu-dev)
 # Node.js and npm run the real-client tests; a machine that has its own Node.js keeps it.
 command -v npm >/dev/null || packages+=(nodejs npm)
 # The package check: cpack's Debian generator (dpkg-shlibdeps, file), the manual page, the

@@ -14,13 +14,10 @@ class ZelvanDesktop < Formula
   depends_on "cmake" => :build
   depends_on "ninja" => :build
   depends_on "pkg-config" => :build
-  depends_on "icu4c"
   depends_on "libdeflate"
   depends_on :macos
 
   def install
-    # icu4c is keg-only, so pkg-config finds it only when told where.
-    ENV.prepend_path "PKG_CONFIG_PATH", Formula["icu4c"].opt_lib/"pkgconfig"
     system "cmake", "-S", ".", "-B", "build", "-G", "Ninja",
            "-DZELVAN_BUILD_TESTS=OFF", "-DZELVAN_BUILD_BENCH=OFF", *std_cmake_args
     system "cmake", "--build", "build"

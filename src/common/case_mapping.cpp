@@ -1,59 +1,70 @@
 #include "common/case_mapping.h"
 
-#include <unicode/ustring.h>
+#include <algorithm>
+#include <span>
 
-#include <limits>
-#include <stdexcept>
-
-#include "common/utf16.h"
+#include "common/case_table.h"
+#include "common/unicode.h"
 
 namespace zelvan {
 namespace {
 
-constexpr UChar32 kReplacementCharacter = 0xFFFD;
+constexpr char32_t kCapitalIWithDot = U'\u0130';
+constexpr char32_t kCapitalSigma = U'\u03A3';
 
-// ICU measures text in int32_t units. This bound leaves ample room for lower-casing to double
-// the UTF-16 length (İ → i̇).
-constexpr std::size_t kLongestText = std::numeric_limits<std::int32_t>::max() / 8;
-
-void check(UErrorCode status) {
-  if (U_FAILURE(status)) throw std::runtime_error(std::string("ICU: ") + u_errorName(status));
+char32_t simple_lower_case(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+  const auto runs = case_table::lower_runs;
+  const auto after = std::upper_bound(runs.begin(), runs.end(), c,
+                                      [](char32_t code, const auto& run) { return code < run.first; });
+  if (after == runs.begin()) return c;
+  const case_table::LowerRun& run = *(after - 1);
+  if (c > run.last || (c - run.first) % run.stride != 0) return c;
+  return static_cast<char32_t>(static_cast<std::int32_t>(c) + run.delta);
 }
 
-std::u16string utf16_of(std::string_view utf8) {
-  // UTF-16 never needs more units than UTF-8 needs bytes.
-  std::u16string out(utf8.size(), u'\0');
-  std::int32_t length = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(out.data(), static_cast<std::int32_t>(out.size()), &length, utf8.data(),
-                       static_cast<std::int32_t>(utf8.size()), kReplacementCharacter, nullptr,
-                       &status);
-  check(status);
-  out.resize(static_cast<std::size_t>(length));
-  return out;
+bool in_ranges(std::span<const case_table::CodeRange> ranges, char32_t c) {
+  const auto after = std::upper_bound(ranges.begin(), ranges.end(), c,
+                                      [](char32_t code, const auto& range) { return code < range.first; });
+  return after != ranges.begin() && c <= (after - 1)->last;
+}
+
+// Whether the first character from `first` to `last` that is not case-ignorable is cased. A
+// character with both properties (U+0345, modifier letters such as ʰ) is passed over as
+// case-ignorable, as ICU does; the tests hold the results to ICU's.
+template <typename Iterator>
+bool cased_past_ignorables(Iterator first, Iterator last) {
+  for (; first != last; ++first) {
+    if (!in_ranges(case_table::case_ignorable, *first)) return in_ranges(case_table::cased, *first);
+  }
+  return false;
+}
+
+// A capital sigma ends a word when a cased letter comes before it and none after it, each
+// past any case-ignorable characters (an apostrophe, a combining accent).
+bool sigma_ends_word(std::u32string_view text, std::size_t i) {
+  const std::u32string_view before = text.substr(0, i), after = text.substr(i + 1);
+  return cased_past_ignorables(before.rbegin(), before.rend()) &&
+         !cased_past_ignorables(after.begin(), after.end());
 }
 
 }  // namespace
 
 std::string to_lower_case(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  if (utf8.size() > kLongestText) throw std::length_error("text too long to change its case");
-  const std::u16string source = utf16_of(utf8);
-  std::u16string lower(source.size(), u'\0');
-  for (;;) {
-    UErrorCode status = U_ZERO_ERROR;
-    // The empty locale is the root locale: no language-specific rules.
-    const std::int32_t length =
-        u_strToLower(lower.data(), static_cast<std::int32_t>(lower.size()), source.data(),
-                     static_cast<std::int32_t>(source.size()), "", &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-      lower.resize(static_cast<std::size_t>(length));
-      continue;
+  const std::u32string text = decode_utf8_replacing_subparts(utf8);
+  std::string lower;
+  lower.reserve(utf8.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char32_t c = text[i];
+    if (c == kCapitalIWithDot) {
+      lower += "i\u0307";
+    } else if (c == kCapitalSigma) {
+      append_utf8(sigma_ends_word(text, i) ? U'\u03C2' : U'\u03C3', lower);
+    } else {
+      append_utf8(simple_lower_case(c), lower);
     }
-    check(status);
-    lower.resize(static_cast<std::size_t>(length));
-    return utf8_from_utf16(lower);
   }
+  return lower;
 }
 
 }  // namespace zelvan

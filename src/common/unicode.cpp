@@ -5,13 +5,18 @@
 namespace zelvan {
 namespace {
 
-// Length of the well-formed UTF-8 sequence starting at `i`, or 0 when it is not well formed.
-// Follows the table of well-formed byte sequences in the Unicode standard (no overlongs,
-// no surrogates, nothing above U+10FFFF).
-std::size_t sequence_length(std::string_view s, std::size_t i) {
+// The bytes at `i`: a well-formed UTF-8 sequence, or else its maximal subpart, the longest
+// start of a well-formed sequence there (at least one byte). Follows the table of well-formed
+// byte sequences in the Unicode standard (no overlongs, no surrogates, nothing above U+10FFFF).
+struct Sequence {
+  std::size_t length;
+  bool well_formed;
+};
+
+Sequence sequence_at(std::string_view s, std::size_t i) {
   auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
   const std::uint8_t b0 = byte(i);
-  if (b0 < 0x80) return 1;
+  if (b0 < 0x80) return {1, true};
   std::size_t len;
   std::uint8_t lo = 0x80, hi = 0xBF;
   if (b0 >= 0xC2 && b0 <= 0xDF) {
@@ -25,15 +30,14 @@ std::size_t sequence_length(std::string_view s, std::size_t i) {
     if (b0 == 0xF0) lo = 0x90;
     if (b0 == 0xF4) hi = 0x8F;
   } else {
-    return 0;
+    return {1, false};
   }
-  if (i + len > s.size()) return 0;
-  const std::uint8_t b1 = byte(i + 1);
-  if (b1 < lo || b1 > hi) return 0;
-  for (std::size_t k = 2; k < len; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  std::size_t k = 1;
+  for (; k < len && i + k < s.size(); ++k) {
+    const std::uint8_t b = byte(i + k);
+    if (k == 1 ? b < lo || b > hi : (b & 0xC0) != 0x80) break;
   }
-  return len;
+  return {k, k == len};
 }
 
 // Decodes the scalar at `i` of valid UTF-8 and advances `i` past it.
@@ -60,9 +64,9 @@ bool is_valid_utf8(std::string_view bytes) {
       i += 8;
     }
     if (i >= bytes.size()) break;
-    const std::size_t len = sequence_length(bytes, i);
-    if (len == 0) return false;
-    i += len;
+    const Sequence sequence = sequence_at(bytes, i);
+    if (!sequence.well_formed) return false;
+    i += sequence.length;
   }
   return true;
 }
@@ -71,13 +75,13 @@ std::string utf8_with_replacements(std::string_view bytes) {
   if (is_valid_utf8(bytes)) return std::string(bytes);
   std::string out;
   for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t len = sequence_length(bytes, i);
-    if (len == 0) {
+    const Sequence sequence = sequence_at(bytes, i);
+    if (!sequence.well_formed) {
       out += "\xEF\xBF\xBD";
       ++i;
     } else {
-      out.append(bytes, i, len);
-      i += len;
+      out.append(bytes, i, sequence.length);
+      i += sequence.length;
     }
   }
   return out;
@@ -112,6 +116,22 @@ std::u32string decode_utf8(std::string_view text) {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) out.push_back(next_scalar(text, i));
+  return out;
+}
+
+std::u32string decode_utf8_replacing_subparts(std::string_view bytes) {
+  std::u32string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const Sequence sequence = sequence_at(bytes, i);
+    if (sequence.well_formed) {
+      out.push_back(next_scalar(bytes, i));
+    } else {
+      out.push_back(U'\uFFFD');
+      i += sequence.length;
+    }
+  }
   return out;
 }
 

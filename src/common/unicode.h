@@ -21,6 +21,10 @@ std::string_view trim_unicode_white_space(std::string_view text);
 
 // The Unicode scalar values of valid UTF-8 text.
 std::u32string decode_utf8(std::string_view text);
+// The Unicode scalar values of any bytes: each maximal subpart of an ill-formed sequence (the
+// longest start of a well-formed one, or else a single byte) becomes one U+FFFD, as the Unicode
+// standard recommends.
+std::u32string decode_utf8_replacing_subparts(std::string_view bytes);
 std::string encode_utf8(std::u32string_view scalars);
 void append_utf8(char32_t scalar, std::string& out);
 

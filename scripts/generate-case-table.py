@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Writes src/common/case_table.cpp, the character data of the lower-casing in common/case_mapping,
+from the Unicode Character Database: UnicodeData.txt, SpecialCasing.txt and
+DerivedCoreProperties.txt, as Debian's unicode-data package installs them in /usr/share/unicode.
+
+The build needs only the committed output. Run this again with the files of a newer Unicode
+version, then the reference test against ICU (tests/unit/case_reference_test.cpp).
+Usage: generate-case-table.py [UCD_DIR [OUTPUT]]
+"""
+import pathlib
+import re
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+CAPITAL_I_WITH_DOT = 0x0130
+CAPITAL_SIGMA, SMALL_SIGMA, FINAL_SIGMA = 0x03A3, 0x03C3, 0x03C2
+
+
+def data_lines(path):
+    """The fields of each data line, comments and blank lines dropped."""
+    for line in path.read_text(encoding="utf-8").splitlines():
+        line = line.split("#", 1)[0].strip()
+        if line:
+            yield [field.strip() for field in line.split(";")]
+
+
+def version_of(path):
+    match = re.match(r"# \w+-(\d+\.\d+\.\d+)\.txt", path.read_text(encoding="utf-8"))
+    if not match:
+        sys.exit(f"{path}: no version in its first line")
+    return match.group(1)
+
+
+def simple_lower_case(ucd):
+    """Code point -> its simple lower case, for every code point that has one."""
+    lower = {}
+    for fields in data_lines(ucd / "UnicodeData.txt"):
+        if fields[13]:
+            lower[int(fields[0], 16)] = int(fields[13], 16)
+    return lower
+
+
+def check_special_casing(ucd, lower):
+    """The code writes the two rules of SpecialCasing.txt that apply in every language by hand:
+    İ becomes i and a combining dot above, and a capital sigma at the end of a word becomes ς.
+    Stop if a Unicode version brings another."""
+    unconditional, conditional = {}, {}
+    for fields in data_lines(ucd / "SpecialCasing.txt"):
+        code = int(fields[0], 16)
+        full = [int(unit, 16) for unit in fields[1].split()]
+        condition = fields[4] if len(fields) > 4 else ""
+        if not condition and full != [lower.get(code, code)]:
+            unconditional[code] = full
+        elif condition and not re.search(r"\b[a-z]{2}\b", condition):  # no language tag
+            conditional[code] = (full, condition)
+    if unconditional != {CAPITAL_I_WITH_DOT: [0x0069, 0x0307]}:
+        sys.exit(f"unexpected full lower-case mappings: {unconditional}")
+    if conditional != {CAPITAL_SIGMA: ([FINAL_SIGMA], "Final_Sigma")}:
+        sys.exit(f"unexpected context rules: {conditional}")
+    if lower[CAPITAL_SIGMA] != SMALL_SIGMA:
+        sys.exit("capital sigma lost its small sigma")
+
+
+def lower_runs(lower):
+    """The mappings as runs (first, last, stride, delta): every stride-th code point from first to
+    last maps to itself plus delta. Stride 2 covers the alternating capital and small letters."""
+    runs = []
+    for code in sorted(lower):
+        delta = lower[code] - code
+        if runs:
+            first, last, stride, run_delta = runs[-1]
+            step = code - last
+            if run_delta == delta and (step == stride or (first == last and step in (1, 2))):
+                runs[-1] = (first, code, step, delta)
+                continue
+        runs.append((code, code, 1, delta))
+    return runs
+
+
+def property_ranges(ucd, name):
+    """The inclusive ranges of the code points with a property of DerivedCoreProperties.txt."""
+    codes = set()
+    for fields in data_lines(ucd / "DerivedCoreProperties.txt"):
+        if fields[1] != name:
+            continue
+        first, _, last = fields[0].partition("..")
+        codes.update(range(int(first, 16), int(last or first, 16) + 1))
+    ranges = []
+    for code in sorted(codes):
+        if ranges and ranges[-1][1] == code - 1:
+            ranges[-1][1] = code
+        else:
+            ranges.append([code, code])
+    return ranges
+
+
+def rows(items):
+    """The items as lines of at most 100 columns, indented by four."""
+    lines = ["   "]
+    for item in items:
+        if len(lines[-1]) + 1 + len(item) > 100:
+            lines.append("   ")
+        lines[-1] += " " + item
+    return "\n".join(lines)
+
+
+def main():
+    ucd = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode")
+    output = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else ROOT / "src/common/case_table.cpp"
+    versions = {version_of(ucd / name) for name in ("SpecialCasing.txt", "DerivedCoreProperties.txt")}
+    if len(versions) != 1:
+        sys.exit(f"the files of {ucd} are of different Unicode versions: {sorted(versions)}")
+    version = versions.pop()
+    lower = simple_lower_case(ucd)
+    check_special_casing(ucd, lower)
+
+    runs = [f"{{0x{f:04X}, 0x{l:04X}, {s}, {d}}}," for f, l, s, d in lower_runs(lower)]
+    cased = [f"{{0x{f:04X}, 0x{l:04X}}}," for f, l in property_ranges(ucd, "Cased")]
+    ignorable = [f"{{0x{f:04X}, 0x{l:04X}}}," for f, l in property_ranges(ucd, "Case_Ignorable")]
+    output.write_text(f"""\
+// Generated by scripts/generate-case-table.py from the Unicode Character Database {version}.
+// Do not edit: run the script again.
+#include "common/case_table.h"
+
+namespace zelvan::case_table {{
+namespace {{
+
+constexpr LowerRun kLowerRuns[] = {{
+{rows(runs)}
+}};
+
+constexpr CodeRange kCased[] = {{
+{rows(cased)}
+}};
+
+constexpr CodeRange kCaseIgnorable[] = {{
+{rows(ignorable)}
+}};
+
+}}  // namespace
+
+const std::string_view unicode_version = "{version}";
+const std::span<const LowerRun> lower_runs = kLowerRuns;
+const std::span<const CodeRange> cased = kCased;
+const std::span<const CodeRange> case_ignorable = kCaseIgnorable;
+
+}}  // namespace zelvan::case_table
+""", encoding="utf-8")
+    print(f"{output}: Unicode {version}, {len(runs)} runs of lower-case mappings, "
+          f"{len(cased)} ranges of cased and {len(ignorable)} of case-ignorable characters")
+
+
+if __name__ == "__main__":
+    main()
