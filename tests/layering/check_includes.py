@@ -3,6 +3,7 @@
 
     main -> server -> tools -> native, image;  x11 | wayland | macos -> native;  all -> json, common
     linux (the choice of back end on Linux) -> x11, wayland
+    x11 | wayland -> linux/shared (what the Linux back ends share) -> native
 
 main knows the server as a message handler, never the tools behind it, and the back ends only
 through native/platform.h. Usage: check_includes.py SRC_DIR
@@ -17,19 +18,25 @@ ALLOWED = {
     "json": {"json", "common"},
     "image": {"image", "common"},
     "native": {"native", "common"},
-    "native/x11": {"native/x11", "native", "common"},
+    "native/linux/shared": {"native/linux/shared", "native", "common"},
+    "native/x11": {"native/x11", "native/linux/shared", "native", "common"},
     "native/macos": {"native/macos", "native", "common"},
     # The sway IPC replies are JSON; numbers are read as the JSON library reads them.
-    "native/wayland": {"native/wayland", "native", "json", "common"},
-    "native/linux": {"native/linux", "native/x11", "native/wayland", "native", "common"},
+    "native/wayland": {"native/wayland", "native/linux/shared", "native", "json", "common"},
+    "native/linux": {"native/linux", "native/linux/shared", "native/x11", "native/wayland", "native", "common"},
     "tools": {"tools", "native", "image", "json", "common"},
     "server": {"server", "tools", "json", "common"},
     "main": {"main", "server", "native", "json", "common"},
 }
+# Folders inside a layer's folder that are layers of their own.
+SUBLAYERS = ("native/linux/shared",)
 INCLUDE = re.compile(r'^\s*#\s*(?:include|import)\s+"([^"]+)"', re.MULTILINE)
 
 
 def layer_of(path: str) -> str:
+    for sublayer in SUBLAYERS:
+        if path.startswith(sublayer + "/"):
+            return sublayer
     parts = pathlib.PurePosixPath(path).parts
     if parts[0] == "native" and len(parts) > 2:
         return f"native/{parts[1]}"

@@ -8,29 +8,36 @@
 #include <memory>
 #include <string>
 
+#include "native/linux/shared/reconnecting_connection.h"
+#include "native/linux/shared/timed_connect.h"
 #include "native/wayland/wayland_session.h"
 
 namespace zelvan::wayland {
 
-class Connection {
+// What the reconnecting connection needs of the compositor.
+class CompositorLink {
  public:
-  Connection() = default;
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
+  using Session = wayland::Session;
 
-  // The live session with its events handled, connecting when there is none or the previous
-  // one broke. Fails with "cannot connect to Wayland display {name}".
-  std::expected<Session*, std::string> session();
+  CompositorLink();
 
-  // The session as it stands, without connecting: null when there is none.
-  Session* current() const { return session_.get(); }
+  // Fails with "cannot connect to Wayland display {name}", or with no_answer_text when the
+  // compositor does not take the connection, or answer its first round trips, within
+  // kAnswerLimit.
+  std::expected<std::unique_ptr<Session>, std::string> connect();
+  // Handles the events that arrived, which brings the outputs and toplevels up to date.
+  std::expected<void, std::string> refresh(Session& session);
+  bool broken(const Session& session) const { return session.broken(); }
+  // "lost the connection to Wayland display {name}" once broken.
+  std::expected<void, std::string> fault(const Session& session) const;
 
  private:
-  std::unique_ptr<Session> session_;
-  std::uint64_t connections_made_ = 0;
+  linux_shared::TimedConnect<wl_display*> setup_;
   // Toplevel ids stay unique for the life of the process, across reconnects.
   std::uint32_t last_toplevel_id_ = 0;
 };
+
+using Connection = linux_shared::ReconnectingConnection<CompositorLink>;
 
 // The display the Wayland library will connect to: WAYLAND_DISPLAY, else "wayland-0".
 std::string target_display_name();

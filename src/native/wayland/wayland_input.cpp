@@ -8,7 +8,8 @@
 #include <chrono>
 #include <vector>
 
-#include "native/permissions.h"
+#include "native/linux/shared/held_keys.h"
+#include "native/linux/shared/input_link.h"
 #include "native/wayland/compositor_support.h"
 #include "native/wayland/keymap.h"
 #include "native/wayland/protocols/virtual-keyboard-unstable-v1-client.h"
@@ -22,8 +23,10 @@ constexpr double kDoubleClickSeconds = 0.4;
 // The axis value of one wheel step, as libinput reports a mouse wheel.
 constexpr double kWheelStepValue = 15.0;
 
-std::string missing_input_text(const Session& session) {
-  return shortfall(Need::input, session.display_name(), session.interfaces());
+// A compositor without the virtual pointer and keyboard cannot take posts.
+std::expected<void, std::string> devices_offered(const Session& session) {
+  if (session.pointer() != nullptr && session.keyboard() != nullptr) return {};
+  return std::unexpected(shortfall(Need::input, session.display_name(), session.interfaces()));
 }
 
 std::uint32_t evdev_button(MouseButton button) {
@@ -43,14 +46,14 @@ std::uint32_t now_ms() {
 
 class WaylandInput final : public InputBackend {
  public:
-  explicit WaylandInput(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {}
+  explicit WaylandInput(std::shared_ptr<Connection> connection) : link_(std::move(connection)) {}
 
   ~WaylandInput() override {
     // The devices outlive this object (they are the session's), so what they hold is let go.
     auto session = live_session();
     if (!session) return;
-    for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
-      zwp_virtual_keyboard_v1_key((*session)->keyboard(), now_ms(), it->evdev, WL_KEYBOARD_KEY_STATE_RELEASED);
+    for (const HeldKey& held : held_.latest_first()) {
+      zwp_virtual_keyboard_v1_key((*session)->keyboard(), now_ms(), held.evdev, WL_KEYBOARD_KEY_STATE_RELEASED);
     }
     if (!held_.empty()) zwp_virtual_keyboard_v1_modifiers((*session)->keyboard(), 0, 0, 0, 0);
     for (MouseButton button : {MouseButton::left, MouseButton::right, MouseButton::middle}) {
@@ -166,7 +169,7 @@ class WaylandInput final : public InputBackend {
   // has the keyboard otherwise (a layer-shell surface such as a launcher) is no toplevel and
   // cannot be named, so it counts as unknown.
   KeyboardFocus keyboard_focus() override {
-    Session* session = connection_->current();
+    Session* session = link_.connection().current();
     // The round trip brings the toplevels' states up to date with the keys posted before.
     if (session == nullptr || !session->roundtrip()) return KeyboardFocus::none_known;
     const bool activated = std::ranges::any_of(session->toplevels(), &Toplevel::activated);
@@ -182,55 +185,43 @@ class WaylandInput final : public InputBackend {
 
   // The session the held keys and buttons belong to, if it is still there.
   std::optional<Session*> live_session() {
-    Session* session = connection_->current();
-    if (session == nullptr || session->broken() || session->generation != generation_) return std::nullopt;
+    Session* session = link_.connection().current();
+    if (session == nullptr || session->broken() || !link_.holds_on(*session)) return std::nullopt;
     return session;
   }
 
-  // The session to post on. A compositor that restarted knows nothing of what the old one
-  // held or of our keymap, so neither do we.
+  // A compositor that restarted knows nothing of our keymap either.
   std::optional<Session*> posting_session() {
-    auto session = connection_->session();
-    if (!session) {
-      connection_failure_ = std::move(session.error());
-      return std::nullopt;
-    }
-    connection_failure_.clear();
-    if ((*session)->pointer() == nullptr || (*session)->keyboard() == nullptr) {
-      connection_failure_ = missing_input_text(**session);
-      return std::nullopt;
-    }
-    if ((*session)->generation != generation_) {
+    return link_.posting_session(devices_offered, [this] {
       held_.clear();
       buttons_ = 0;
       modifiers_ = {};
       slots_ = KeySlots{};
-      generation_ = (*session)->generation;
-    }
-    return *session;
+    });
   }
 
   std::vector<Keysym> held_keysyms() const {
     std::vector<Keysym> out;
-    for (const HeldKey& h : held_) out.push_back(h.keysym);
+    for (const HeldKey& h : held_.in_press_order()) out.push_back(h.keysym);
     return out;
   }
 
   void send_modifiers(Session& session, const ModifierState& state) {
-    if (state == sent_modifiers_ && generation_sent_ == generation_) return;
+    const std::uint64_t generation = link_.generation();
+    if (state == sent_modifiers_ && generation_sent_ == generation) return;
     // After a new keymap, clients start from no modifiers while the compositor keeps its own
     // state and tells clients only of changes: going through none makes it tell them.
-    if (generation_sent_ != generation_ && state != ModifierState{}) {
+    if (generation_sent_ != generation && state != ModifierState{}) {
       zwp_virtual_keyboard_v1_modifiers(session.keyboard(), 0, 0, 0, 0);
     }
     zwp_virtual_keyboard_v1_modifiers(session.keyboard(), state.depressed, 0, state.locked, 0);
     sent_modifiers_ = state;
-    generation_sent_ = generation_;
+    generation_sent_ = generation;
   }
 
   // A keyboard must have a keymap before its first key; a new keysym needs a new one.
   bool send_keymap_if_changed(Session& session) {
-    if (!slots_.changed() && keymap_generation_ == generation_) return true;
+    if (!slots_.changed() && keymap_generation_ == link_.generation()) return true;
     const std::string text = slots_.keymap_text();
     const int fd = memfd_create("zelvan-keymap", MFD_CLOEXEC);
     if (fd < 0) return false;
@@ -239,7 +230,7 @@ class WaylandInput final : public InputBackend {
     if (written) {
       zwp_virtual_keyboard_v1_keymap(session.keyboard(), WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
                                      static_cast<std::uint32_t>(text.size() + 1));
-      keymap_generation_ = generation_;
+      keymap_generation_ = link_.generation();
       // The modifier state goes with the keymap, so it is sent again.
       generation_sent_ = 0;
     }
@@ -263,15 +254,11 @@ class WaylandInput final : public InputBackend {
     if (down) {
       const auto code = slots_.keycode_of(keysym);
       if (!code) return failed(fallback);
-      held_.push_back({key, keysym, *code - kEvdevOffset});
-      zwp_virtual_keyboard_v1_key(s.keyboard(), now_ms(), held_.back().evdev, WL_KEYBOARD_KEY_STATE_PRESSED);
-    } else {
+      const HeldKey& pressed = held_.add({key, keysym, *code - kEvdevOffset});
+      zwp_virtual_keyboard_v1_key(s.keyboard(), now_ms(), pressed.evdev, WL_KEYBOARD_KEY_STATE_PRESSED);
+    } else if (auto held = held_.take_latest(key)) {
       // The latest press of this key is the one released; a key never pressed has nothing to release.
-      auto it = std::find_if(held_.rbegin(), held_.rend(), [&](const HeldKey& h) { return h.key == key; });
-      if (it != held_.rend()) {
-        zwp_virtual_keyboard_v1_key(s.keyboard(), now_ms(), it->evdev, WL_KEYBOARD_KEY_STATE_RELEASED);
-        held_.erase(std::next(it).base());
-      }
+      zwp_virtual_keyboard_v1_key(s.keyboard(), now_ms(), held->evdev, WL_KEYBOARD_KEY_STATE_RELEASED);
     }
     // A client sees the key, then the modifiers it changed, as from a real keyboard.
     send_modifiers(s, modifiers);
@@ -279,13 +266,7 @@ class WaylandInput final : public InputBackend {
     return delivered(s, fallback);
   }
 
-  // Why a post failed: no compositor, or one that went away during the post; else `fallback`.
-  std::unexpected<std::string> failed(std::string_view fallback) const {
-    if (!connection_failure_.empty()) return std::unexpected(connection_failure_);
-    const Session* session = connection_->current();
-    if (session != nullptr && session->broken()) return std::unexpected(session->lost_text());
-    return std::unexpected(std::string(fallback));
-  }
+  std::unexpected<std::string> failed(std::string_view fallback) const { return link_.failed(fallback); }
 
   // Waits until the compositor has handled the events sent so far.
   PostOutcome delivered(Session& session, std::string_view fallback) const {
@@ -293,30 +274,22 @@ class WaylandInput final : public InputBackend {
     return {};
   }
 
-  std::shared_ptr<Connection> connection_;
-  std::uint64_t generation_ = 0;
+  linux_shared::InputLink<Connection> link_;
   PointerLocation location_;
   unsigned buttons_ = 0;
-  std::vector<HeldKey> held_;
+  linux_shared::HeldKeys<HeldKey> held_;
   ModifierState modifiers_;
   ModifierState sent_modifiers_;
   std::uint64_t generation_sent_ = 0;
   std::uint64_t keymap_generation_ = 0;
   KeySlots slots_;
-  // Why the latest post found no compositor to post on; empty while connected.
-  std::string connection_failure_;
 };
 
 }  // namespace
 
 std::expected<std::unique_ptr<InputBackend>, std::string> open_wayland_input(
     std::shared_ptr<Connection> connection) {
-  auto session = connection->session();
-  if (!session) return std::unexpected(input_failure_text("no connection could be established: " + session.error()));
-  if ((*session)->pointer() == nullptr || (*session)->keyboard() == nullptr) {
-    return std::unexpected(input_failure_text(missing_input_text(**session)));
-  }
-  return std::make_unique<WaylandInput>(std::move(connection));
+  return linux_shared::open_input<WaylandInput>(std::move(connection), devices_offered);
 }
 
 }  // namespace zelvan::wayland

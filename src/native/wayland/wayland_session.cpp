@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 
 #include "common/unicode.h"
 #include "native/wayland/protocols/virtual-keyboard-unstable-v1-client.h"
@@ -15,12 +14,7 @@
 
 namespace zelvan::wayland {
 
-using namespace std::chrono_literals;
-
 namespace {
-
-// How long the compositor gets to answer a round trip before it counts as hung.
-constexpr auto kAnswerLimit = 2000ms;
 
 template <typename T>
 T* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface,
@@ -159,19 +153,18 @@ ShmBuffer::~ShmBuffer() {
   if (pool != nullptr) wl_shm_pool_destroy(pool);
 }
 
-std::expected<std::unique_ptr<Session>, std::string> Session::open(const std::string& display_name,
+std::string no_answer_text(const std::string& display_name, std::chrono::milliseconds limit) {
+  return "the compositor of Wayland display " + display_name + " did not answer within " +
+         std::to_string(limit.count()) + " ms";
+}
+
+std::expected<std::unique_ptr<Session>, std::string> Session::open(wl_display* display,
+                                                                   const std::string& display_name,
                                                                    std::uint32_t* next_id) {
   std::unique_ptr<Session> session(new Session());
+  session->display_ = display;
   session->display_name_ = display_name;
   session->next_id_ = next_id;
-  session->display_ = wl_display_connect(display_name.c_str());
-  if (session->display_ == nullptr) {
-    // A name without a path is looked for in XDG_RUNTIME_DIR, which clients often leave out.
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const bool unplaced = display_name.find('/') == std::string::npos && (runtime == nullptr || *runtime == '\0');
-    return std::unexpected("cannot connect to Wayland display " + session->display_name_ +
-                           (unplaced ? " (XDG_RUNTIME_DIR is not set)" : ""));
-  }
   session->registry_ = wl_display_get_registry(session->display_);
   wl_registry_add_listener(session->registry_, &kRegistryListener, session.get());
   // The globals, then the outputs' and toplevels' first descriptions, each a round trip.
@@ -340,8 +333,7 @@ std::expected<void, std::string> Session::dispatch_until(const std::function<boo
     if (ready <= 0) {
       wl_display_cancel_read(display_);
       if (ready < 0 && errno == EINTR) continue;
-      return std::unexpected("the compositor of Wayland display " + display_name_ +
-                             " did not answer within " + std::to_string(limit.count()) + " ms");
+      return std::unexpected(no_answer_text(display_name_, limit));
     }
     if (wl_display_read_events(display_) < 0) return std::unexpected(lost_text());
   }

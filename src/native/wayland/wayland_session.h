@@ -32,6 +32,13 @@ namespace zelvan::wayland {
 
 class Session;
 
+// How long the compositor gets to answer a round trip before it counts as hung, and to take
+// a new connection.
+inline constexpr std::chrono::milliseconds kAnswerLimit{2000};
+
+// "the compositor of Wayland display {name} did not answer within {limit} ms"
+std::string no_answer_text(const std::string& display_name, std::chrono::milliseconds limit);
+
 // One wl_output with its xdg-output description, kept current by their events.
 struct Output {
   std::uint32_t global_name = 0;
@@ -79,9 +86,10 @@ struct Globals {
 
 class Session {
  public:
-  // Connects to `display_name`, binds the globals and waits
-  // until the outputs and toplevels have been described. `next_id` numbers toplevels.
-  static std::expected<std::unique_ptr<Session>, std::string> open(const std::string& display_name,
+  // Takes `display`, connected to `display_name`, binds the globals and waits until the
+  // outputs and toplevels have been described. `next_id` numbers toplevels.
+  static std::expected<std::unique_ptr<Session>, std::string> open(wl_display* display,
+                                                                   const std::string& display_name,
                                                                    std::uint32_t* next_id);
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

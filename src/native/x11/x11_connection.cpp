@@ -1,6 +1,5 @@
 #include "native/x11/x11_connection.h"
 
-#include <pthread.h>
 #include <xcb/bigreq.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
@@ -8,66 +7,15 @@
 #include <xcb/xtest.h>
 
 #include <array>
-#include <condition_variable>
-#include <csignal>
-#include <mutex>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace zelvan::x11 {
-
-// One xcb_connect running on a thread of its own: it waits for the server's setup without a
-// limit, and a server under a grab answers no new client.
-struct ConnectAttempt {
-  std::mutex mutex;
-  std::condition_variable finished;
-  bool done = false;
-  bool abandoned = false;  // nobody will take the connection: the thread closes it
-  // An operation already waited the whole limit for this setup; later ones wait only the
-  // grace, as for a server that fell silent, so one call is not answered twice as late.
-  bool waited_out = false;
-  xcb_connection_t* conn = nullptr;
-  int screen = 0;
-};
-
 namespace {
 
 // How long a server that fell silent gets to answer again before an operation gives up at
 // once; it answers what was queued as soon as a grab ends.
 constexpr std::chrono::milliseconds kSilenceGrace{100};
-
-void run_attempt(const std::shared_ptr<ConnectAttempt>& attempt) {
-  int screen = 0;
-  xcb_connection_t* conn = xcb_connect(nullptr, &screen);
-  std::lock_guard lock(attempt->mutex);
-  if (attempt->abandoned) {
-    xcb_disconnect(conn);
-    return;
-  }
-  attempt->conn = conn;
-  attempt->screen = screen;
-  attempt->done = true;
-  attempt->finished.notify_all();
-}
-
-// Null when no thread could be started.
-std::shared_ptr<ConnectAttempt> start_attempt() {
-  auto attempt = std::make_shared<ConnectAttempt>();
-  // The connecting thread takes no signals, so they reach the threads that handle them.
-  sigset_t all;
-  sigset_t previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
-  try {
-    std::thread(run_attempt, attempt).detach();
-  } catch (const std::system_error&) {
-    attempt.reset();
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  return attempt;
-}
 
 struct AtomSlot {
   std::string_view name;
@@ -157,35 +105,26 @@ std::string target_display_name() {
   return name;
 }
 
-Connection::~Connection() {
-  if (!attempt_) return;
-  std::lock_guard lock(attempt_->mutex);
-  if (attempt_->done) {
-    xcb_disconnect(attempt_->conn);
-  } else {
-    attempt_->abandoned = true;
-  }
-}
+// xcb_connect waits for the server's setup without a limit, and a server under a grab
+// answers no new client.
+ServerLink::ServerLink()
+    : setup_({kAnswerLimit, kSilenceGrace}, [](Setup setup) { xcb_disconnect(setup.conn); }) {}
 
-std::expected<std::unique_ptr<Session>, std::string> Connection::connect() {
+std::expected<std::unique_ptr<Session>, std::string> ServerLink::connect() {
   auto fresh = std::make_unique<Session>();
   fresh->display_name = target_display_name();
-  if (!attempt_) attempt_ = start_attempt();
-  if (!attempt_) return std::unexpected(cannot_connect(fresh->display_name));
-  int screen_index = 0;
-  {
-    std::unique_lock lock(attempt_->mutex);
-    const auto limit = attempt_->waited_out ? std::chrono::milliseconds(kSilenceGrace) : kAnswerLimit;
-    if (!attempt_->finished.wait_for(lock, limit, [&] { return attempt_->done; })) {
-      attempt_->waited_out = true;
-      return std::unexpected(no_answer_text(fresh->display_name));
-    }
-    fresh->conn = attempt_->conn;
-    screen_index = attempt_->screen;
+  auto setup = setup_.take([] {
+    Setup made;
+    made.conn = xcb_connect(nullptr, &made.screen);
+    return made;
+  });
+  if (!setup) {
+    if (setup.error() == linux_shared::SetupWait::late) return std::unexpected(no_answer_text(fresh->display_name));
+    return std::unexpected(cannot_connect(fresh->display_name));
   }
-  attempt_.reset();
+  fresh->conn = setup->conn;
   if (xcb_connection_has_error(fresh->conn) != 0) return std::unexpected(cannot_connect(fresh->display_name));
-  fresh->screen = screen_number(xcb_get_setup(fresh->conn), screen_index);
+  fresh->screen = screen_number(xcb_get_setup(fresh->conn), setup->screen);
   if (fresh->screen == nullptr) return std::unexpected(cannot_connect(fresh->display_name));
   fresh->root = fresh->screen->root;
   prefetch_extensions(*fresh);
@@ -198,30 +137,18 @@ std::expected<std::unique_ptr<Session>, std::string> Connection::connect() {
     return std::unexpected(cannot_connect(fresh->display_name));
   }
   fresh->atoms = *atoms;
-  fresh->generation = ++connections_made_;
   return fresh;
 }
 
-std::expected<Session*, std::string> Connection::session() {
-  if (session_) {
-    // Nothing here selects events, but the server still sends MappingNotify to every client
-    // and errors of unchecked requests arrive as events: drop them so they cannot pile up.
-    // Reading also finds a server that has gone away since the last request.
-    while (xcb_generic_event_t* event = xcb_poll_for_event(session_->conn)) std::free(event);
-    // A server that fell silent fails the operation at once while it stays silent.
-    auto answering = await_server(*session_, kSilenceGrace);
-    if (xcb_connection_has_error(session_->conn) != 0) {
-      session_.reset();
-    } else if (!answering) {
-      return std::unexpected(std::move(answering.error()));
-    }
-  }
-  if (!session_) {
-    auto fresh = connect();
-    if (!fresh) return std::unexpected(std::move(fresh.error()));
-    session_ = std::move(*fresh);
-  }
-  return session_.get();
+std::expected<void, std::string> ServerLink::refresh(Session& session) {
+  // Nothing here selects events, but the server still sends MappingNotify to every client
+  // and errors of unchecked requests arrive as events: drop them so they cannot pile up.
+  // Reading also finds a server that has gone away since the last request.
+  while (xcb_generic_event_t* event = xcb_poll_for_event(session.conn)) std::free(event);
+  // A server that fell silent fails the operation at once while it stays silent.
+  return await_server(session, kSilenceGrace);
 }
+
+bool ServerLink::broken(const Session& session) const { return xcb_connection_has_error(session.conn) != 0; }
 
 }  // namespace zelvan::x11

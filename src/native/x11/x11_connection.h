@@ -3,42 +3,41 @@
 // and recovers by itself when one comes back.
 #pragma once
 
-#include <cstdint>
 #include <expected>
 #include <memory>
 #include <string>
 
+#include "native/linux/shared/reconnecting_connection.h"
+#include "native/linux/shared/timed_connect.h"
 #include "native/x11/x11_session.h"
 
 namespace zelvan::x11 {
 
-struct ConnectAttempt;
-
-class Connection {
+// What the reconnecting connection needs of the X server.
+class ServerLink {
  public:
-  Connection() = default;
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-  ~Connection();
+  using Session = x11::Session;
 
-  // The live session, connecting when there is none or the previous one broke. Fails with
-  // "cannot connect to X display {name}", or with no_answer_text when the server does not
-  // answer the connection's setup within kAnswerLimit, or has not answered since a request
+  ServerLink();
+
+  // Fails with "cannot connect to X display {name}", or with no_answer_text when the server
+  // does not answer the connection's setup within kAnswerLimit.
+  std::expected<std::unique_ptr<Session>, std::string> connect();
+  // Drops the events that arrived; fails while the server has not answered since a request
   // ran out of time.
-  std::expected<Session*, std::string> session();
-
-  // The session as it stands, without connecting: null when there is none yet.
-  const Session* current() const { return session_.get(); }
+  std::expected<void, std::string> refresh(Session& session);
+  bool broken(const Session& session) const;
+  std::expected<void, std::string> fault(const Session& session) const { return check_connection(session); }
 
  private:
-  std::expected<std::unique_ptr<Session>, std::string> connect();
-
-  std::unique_ptr<Session> session_;
-  std::uint64_t connections_made_ = 0;
-  // A connection setup that did not finish within the limit; the next call waits on it
-  // again rather than starting another.
-  std::shared_ptr<ConnectAttempt> attempt_;
+  struct Setup {
+    xcb_connection_t* conn = nullptr;
+    int screen = 0;
+  };
+  linux_shared::TimedConnect<Setup> setup_;
 };
+
+using Connection = linux_shared::ReconnectingConnection<ServerLink>;
 
 // The display the X library will connect to, as "host:display.screen" ("" when it finds
 // no usable display name).

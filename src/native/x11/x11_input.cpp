@@ -7,7 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "native/permissions.h"
+#include "native/linux/shared/held_keys.h"
+#include "native/linux/shared/input_link.h"
 #include "native/x11/keysyms.h"
 #include "native/x11/x11_displays.h"
 #include "native/x11/x11_keyboard.h"
@@ -40,20 +41,20 @@ Keysym keysym_of(const InputKey& key) {
 
 class X11Input final : public InputBackend {
  public:
-  explicit X11Input(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {}
+  explicit X11Input(std::shared_ptr<Connection> connection) : link_(std::move(connection)) {}
 
   ~X11Input() override {
     // Nothing the server holds down on our behalf outlives us, and borrowed keycodes go back.
     auto session = live_session();
     if (!session) return;
-    for (auto it = held_keys_.rbegin(); it != held_keys_.rend(); ++it) release_key(**session, *it);
+    for (const HeldKey& held : held_keys_.latest_first()) release_key(**session, held);
     for (std::uint8_t button : held_buttons_) fake(**session, XCB_BUTTON_RELEASE, button);
     keyboard_.give_back(**session);
     sync(**session);
   }
 
   PointerLocation pointer_location() override {
-    auto session = connection_->session();
+    auto session = link_.connection().session();
     if (!session) return {};
     auto pointer = query_pointer(**session);
     if (!pointer) return {};
@@ -62,7 +63,7 @@ class X11Input final : public InputBackend {
   }
 
   unsigned pressed_buttons() override {
-    auto session = connection_->session();
+    auto session = link_.connection().session();
     if (!session) return 0;
     auto pointer = query_pointer(**session);
     if (!pointer) return 0;
@@ -130,7 +131,7 @@ class X11Input final : public InputBackend {
 
   // Without a server to ask, the press that follows fails as well.
   std::optional<NamedKey> named_key_for(char32_t c) override {
-    auto session = connection_->session();
+    auto session = link_.connection().session();
     if (!session || !keyboard_.refresh(**session)) return std::nullopt;
     return named_key_pressed_for(keyboard_.map(), keysym_for_character(c), group_of_state(keyboard_.state()));
   }
@@ -139,7 +140,7 @@ class X11Input final : public InputBackend {
   // under the pointer, so only a top-level window there receives them. Any other focus
   // window receives them. A server that does not answer leaves it unknown.
   KeyboardFocus keyboard_focus() override {
-    auto session = connection_->session();
+    auto session = link_.connection().session();
     if (!session) return KeyboardFocus::none_known;
     const Session& s = **session;
     auto focus = wait_reply(s, xcb_get_input_focus_reply, xcb_get_input_focus(s.conn));
@@ -193,26 +194,16 @@ class X11Input final : public InputBackend {
 
   // The session of the server the held keys and buttons belong to, if it is still there.
   std::optional<Session*> live_session() {
-    auto session = connection_->session();
-    if (!session || (*session)->generation != generation_) return std::nullopt;
+    auto session = link_.connection().session();
+    if (!session || !link_.holds_on(**session)) return std::nullopt;
     return *session;
   }
 
-  // The session to post on. After a reconnect the new server knows nothing of what the old
-  // one held, so neither do we.
   std::optional<Session*> posting_session() {
-    auto session = connection_->session();
-    if (!session) {
-      connection_failure_ = std::move(session.error());
-      return std::nullopt;
-    }
-    connection_failure_.clear();
-    if ((*session)->generation != generation_) {
+    return link_.posting_session(linux_shared::any_session<Session>, [this] {
       held_keys_.clear();
       held_buttons_.clear();
-      generation_ = (*session)->generation;
-    }
-    return *session;
+    });
   }
 
   void fake(const Session& session, std::uint8_t type, std::uint8_t detail) {
@@ -273,16 +264,7 @@ class X11Input final : public InputBackend {
     return choice->keycode;
   }
 
-  // Why a post failed: no server to post on, or one that went away during the post; else
-  // `fallback`, what could not be made.
-  std::unexpected<std::string> failed(std::string_view fallback) const {
-    if (!connection_failure_.empty()) return std::unexpected(connection_failure_);
-    // A lost connection or a server that stopped answering (a grab) says more than `fallback`.
-    if (const Session* session = connection_->current()) {
-      if (auto alive = check_connection(*session); !alive) return std::unexpected(std::move(alive.error()));
-    }
-    return std::unexpected(std::string(fallback));
-  }
+  std::unexpected<std::string> failed(std::string_view fallback) const { return link_.failed(fallback); }
 
   // Waits until the server has handled the events sent so far.
   bool sync_events(const Session& session) {
@@ -303,43 +285,36 @@ class X11Input final : public InputBackend {
     if (down) {
       auto held = press_key(**session, key, (keyboard_.state() & XCB_MOD_MASK_SHIFT) != 0);
       if (!held) return failed(fallback);
-      held_keys_.push_back(*held);
-    } else {
+      held_keys_.add(*held);
+    } else if (auto held = held_keys_.take_latest(key)) {
       // The latest press of this key is the one released; a key never pressed has nothing to release.
-      auto it = std::find_if(held_keys_.rbegin(), held_keys_.rend(),
-                             [&](const HeldKey& h) { return h.key == key; });
-      if (it != held_keys_.rend()) {
-        release_key(**session, *it);
-        held_keys_.erase(std::next(it).base());
-      }
+      release_key(**session, *held);
     }
     return synced(**session, fallback);
   }
 
-  std::shared_ptr<Connection> connection_;
+  linux_shared::InputLink<Connection> link_;
   Keyboard keyboard_;
-  std::vector<HeldKey> held_keys_;
+  linux_shared::HeldKeys<HeldKey> held_keys_;
   std::vector<std::uint8_t> held_buttons_;
-  std::uint64_t generation_ = 0;
-  // Why the latest post found no X server, for its failure text; empty while connected.
-  std::string connection_failure_;
 };
 
 }  // namespace
 
 std::expected<std::unique_ptr<InputBackend>, std::string> open_x11_input(
     std::shared_ptr<Connection> connection) {
-  auto session = connection->session();
-  if (!session) return std::unexpected(input_failure_text("no connection could be established: " + session.error()));
-  const xcb_query_extension_reply_t* xtest = xcb_get_extension_data((*session)->conn, &xcb_test_id);
-  if (auto alive = check_connection(**session); !alive) {
-    return std::unexpected(input_failure_text("no connection could be established: " + alive.error()));
-  }
-  if (xtest == nullptr || xtest->present == 0) {
-    return std::unexpected(input_failure_text("no connection could be established: X display " +
-                                              (*session)->display_name + " has no XTEST extension"));
-  }
-  return std::make_unique<X11Input>(std::move(connection));
+  return linux_shared::open_input<X11Input>(std::move(connection), [](const Session& session)
+                                                -> std::expected<void, std::string> {
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(session.conn, &xcb_test_id);
+    if (auto alive = check_connection(session); !alive) {
+      return std::unexpected(linux_shared::no_connection_text(alive.error()));
+    }
+    if (xtest == nullptr || xtest->present == 0) {
+      return std::unexpected(
+          linux_shared::no_connection_text("X display " + session.display_name + " has no XTEST extension"));
+    }
+    return {};
+  });
 }
 
 }  // namespace zelvan::x11
