@@ -3,7 +3,9 @@
 Starts a headless sway (and weston, a compositor without the wlroots protocols) in a private
 runtime folder, the Wayland probe client and foot; everything is stopped by PID. sway refuses
 to run as root, so as root the compositor and its clients run as a spare uid with no passwd
-entry (setpriv), and the server under test connects to that uid's sockets as root.
+entry (setpriv), and the server under test connects to that uid's sockets as root. What the
+spare uid runs starts in the session's home and runs programs it can reach, wherever the
+checkout lies (a clone in root's home or in a 0700 folder is closed to it).
 """
 
 import json
@@ -42,6 +44,14 @@ def as_spare_user(argv):
     return ["setpriv", f"--reuid={SPARE_UID}", f"--regid={SPARE_UID}", "--clear-groups", *argv]
 
 
+class SessionProcess(xsession._Process):
+    """A process of the session's uid, started in the session's home: a working folder the
+    spare uid cannot enter makes some clients (foot) fail before they map a window."""
+
+    def __init__(self, runtime, argv, **kwargs):
+        super().__init__(as_spare_user(argv), cwd=runtime.home, **kwargs)
+
+
 class Runtime:
     """A private XDG_RUNTIME_DIR (0700) and a home, owned by the uid the compositor runs as."""
 
@@ -55,6 +65,17 @@ class Runtime:
             if os.geteuid() == 0:
                 os.chown(folder, SPARE_UID, SPARE_UID)
 
+    def reachable(self, binary):
+        """`binary`, or as root a copy of it in the runtime folder: the build folder may be
+        closed to the spare uid."""
+        if os.geteuid() != 0:
+            return binary
+        copy = self.root / "bin" / Path(binary).name
+        if not copy.exists():
+            copy.parent.mkdir(mode=0o755, exist_ok=True)
+            shutil.copy2(binary, copy)
+        return str(copy)
+
     def client_env(self, wayland_display):
         """What a client of the session gets: only the session's variables and a UTF-8 locale."""
         return {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": str(self.home),
@@ -64,7 +85,7 @@ class Runtime:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-class Sway(xsession._Process):
+class Sway(SessionProcess):
     """A headless sway with OUTPUTS; `env()` is the environment of a client of its session."""
 
     def __init__(self, runtime=None, outputs=OUTPUTS):
@@ -91,7 +112,7 @@ class Sway(xsession._Process):
                    SWAYSOCK=self.swaysock)
         del env["WAYLAND_DISPLAY"]
         self.log = open(self.runtime.root / "sway.log", "ab")
-        super().__init__(as_spare_user(["sway", "-c", str(config)]), env=env, stdout=self.log,
+        super().__init__(self.runtime, ["sway", "-c", str(config)], env=env, stdout=self.log,
                          stderr=subprocess.STDOUT)
 
         def started():
@@ -162,7 +183,7 @@ class Sway(xsession._Process):
         self.log.close()
 
 
-class Weston(xsession._Process):
+class Weston(SessionProcess):
     """A headless weston: a Wayland compositor with none of the wlroots protocols."""
 
     def __init__(self):
@@ -171,8 +192,8 @@ class Weston(xsession._Process):
         env = self.runtime.client_env("")
         del env["WAYLAND_DISPLAY"]
         socket = self.runtime.dir / self.display
-        super().__init__(as_spare_user(["weston", "--backend=headless-backend.so", f"--socket={self.display}",
-                                        "--idle-time=0"]),
+        super().__init__(self.runtime, ["weston", "--backend=headless-backend.so", f"--socket={self.display}",
+                                        "--idle-time=0"],
                          env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_until(lambda: socket.exists() or self.proc.poll() is not None, 20, "weston to start")
         if self.proc.poll() is not None:
@@ -186,14 +207,14 @@ class Weston(xsession._Process):
         self.runtime.remove()
 
 
-class Probe(xsession.Probe):
+class Probe(xsession.Probe, SessionProcess):
     """The Wayland probe client on `sway`: its JSON lines are collected in the background."""
 
     def __init__(self, binary, sway, title="zelvan probe", app_id="zelvan-probe", pattern=False, windows=1):
-        argv = [binary, "--title", title, "--app-id", app_id, "--windows", str(windows)]
+        argv = [sway.runtime.reachable(binary), "--title", title, "--app-id", app_id, "--windows", str(windows)]
         argv += ["--pattern"] if pattern else []
-        xsession._Process.__init__(self, as_spare_user(argv), env=sway.runtime.client_env(sway.display),
-                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, encoding="utf-8")
+        SessionProcess.__init__(self, sway.runtime, argv, env=sway.runtime.client_env(sway.display),
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, encoding="utf-8")
         self.events = queue.Queue()
         self.seen = []
         self.pending = []
@@ -207,7 +228,7 @@ class Probe(xsession.Probe):
         return [e for e in self.drain(0.01) if e["type"] in types]
 
 
-class Foot(xsession._Process):
+class Foot(SessionProcess):
     """foot running `cat > FILE`, so that what is typed into it lands in the file."""
 
     def __init__(self, sway, title="zelvan foot"):
@@ -216,8 +237,8 @@ class Foot(xsession._Process):
         if os.geteuid() == 0:
             os.chown(self.file, SPARE_UID, SPARE_UID)
         self.title = title
-        super().__init__(as_spare_user(["foot", "--title", title, "--app-id", "zelvan-foot", "sh", "-c",
-                                        f"stty -echo; exec cat > {self.file}"]),
+        super().__init__(sway.runtime, ["foot", "--title", title, "--app-id", "zelvan-foot", "sh", "-c",
+                                        f"stty -echo; exec cat > {self.file}"],
                          env=sway.runtime.client_env(sway.display), stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL)
 

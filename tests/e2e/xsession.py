@@ -75,7 +75,9 @@ class XServer(_Process):
         argv = [program]
         if display_number is not None:
             argv.append(f":{display_number}")
-        argv += ["-displayfd", str(write_fd), "-nolisten", "tcp"]
+        # -noreset: a server resets once its last client leaves, and drops a client that
+        # connects meanwhile (openbox starting while a polling xprop disconnects).
+        argv += ["-displayfd", str(write_fd), "-nolisten", "tcp", "-noreset"]
         if program == "Xvfb":
             argv += ["-screen", "0", f"{size}x{depth}"]
         for screen in screens or []:

@@ -5,7 +5,7 @@
 // other client meanwhile) and answer "grabbed" and "ungrabbed" once the server has done so,
 // "focus none", "focus pointer-root", "focus root" and "focus window" give the input focus
 // to that (the window is this one) and answer "focus_set" once the server has done so, and
-// "quit" ends it.
+// "quit" ends it. Every answer comes after the lines of the events the server sent before it.
 //
 //   x11-probe --title TEXT [--geometry WxH+X+Y] [--pattern] [--focus] [--dock]
 //
@@ -46,10 +46,19 @@ struct Keymap {
   std::vector<xcb_keysym_t> syms;
 };
 
+// How far the window has come: "ready" once it is mapped and, with --pattern, drawn.
+struct Startup {
+  bool mapped = false;
+  bool drawn = false;
+  bool ready = false;
+};
+
+Options options;
 xcb_connection_t* conn;
 xcb_screen_t* screen;
 xcb_window_t window;
 Keymap keymap;
+Startup startup;
 
 void load_keymap() {
   const xcb_setup_t* setup = xcb_get_setup(conn);
@@ -143,9 +152,14 @@ void draw_pattern() {
   }
 }
 
+void dispatch_queued();
+
+// The events the server sent before these requests are written first, so that "state" follows
+// everything that led to it.
 void report_state() {
   auto keys = xcb_query_keymap_reply(conn, xcb_query_keymap(conn), nullptr);
   auto pointer = xcb_query_pointer_reply(conn, xcb_query_pointer(conn, screen->root), nullptr);
+  dispatch_queued();
   std::string line = "{\"type\":\"state\",\"keys_down\":[";
   bool first = true;
   for (int code = 0; keys != nullptr && code < 256; ++code) {
@@ -162,9 +176,16 @@ void report_state() {
   emit(line);
 }
 
+// Once it returns, the server has done every request sent before and every event it sent
+// meanwhile is written.
+void round_trip() {
+  std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+  dispatch_queued();
+}
+
 // A round trip after a request, so the answer line means the server has done it.
 void answer_when_done(const std::string& type) {
-  std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+  round_trip();
   emit("{\"type\":\"" + type + "\"}");
 }
 
@@ -240,6 +261,24 @@ void handle(xcb_generic_event_t* event) {
   }
 }
 
+// Handles and frees one event; without --pattern the exposures are not worth a line.
+void dispatch(xcb_generic_event_t* event) {
+  const int type = event->response_type & 0x7f;
+  if (type != XCB_EXPOSE || options.pattern) handle(event);
+  if (type == XCB_MAP_NOTIFY && !startup.mapped) {
+    startup.mapped = true;
+    if (options.focus) xcb_set_input_focus(conn, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+  }
+  if (type == XCB_EXPOSE) startup.drawn = true;
+  std::free(event);
+}
+
+// XCB keeps the events it reads while waiting for a reply or writing in its queue, where
+// poll() on the socket cannot see them: every wait for a reply is followed by this.
+void dispatch_queued() {
+  while (xcb_generic_event_t* event = xcb_poll_for_queued_event(conn)) dispatch(event);
+}
+
 Options parse(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
@@ -262,7 +301,7 @@ Options parse(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options options = parse(argc, argv);
+  options = parse(argc, argv);
   int screen_number = 0;
   conn = xcb_connect(nullptr, &screen_number);
   if (xcb_connection_has_error(conn)) {
@@ -305,35 +344,27 @@ int main(int argc, char** argv) {
   xcb_map_window(conn, window);
   xcb_flush(conn);
 
-  // "ready" once the window is mapped and, with --pattern, drawn and flushed to the server.
-  bool mapped = false;
-  bool drawn = !options.pattern;
-  bool ready = false;
+  startup.drawn = !options.pattern;
   pollfd fds[2] = {{xcb_get_file_descriptor(conn), POLLIN, 0}, {0, POLLIN, 0}};
   std::string input;
   while (true) {
+    // poll() sleeps only once a flush left nothing to handle: a flush may read events, and
+    // handling them may send requests.
+    xcb_flush(conn);
+    bool handled = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(conn)) {
-      const int type = event->response_type & 0x7f;
-      if (type == XCB_EXPOSE && !options.pattern) {
-        std::free(event);
-        continue;
-      }
-      handle(event);
-      if (type == XCB_MAP_NOTIFY && !mapped) {
-        mapped = true;
-        if (options.focus) xcb_set_input_focus(conn, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-      }
-      if (type == XCB_EXPOSE) drawn = true;
-      std::free(event);
+      dispatch(event);
+      handled = true;
     }
-    if (mapped && drawn && !ready) {
-      ready = true;
-      std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+    if (handled) continue;
+    if (startup.mapped && startup.drawn && !startup.ready) {
+      startup.ready = true;
+      round_trip();
       emit("{\"type\":\"ready\",\"window\":" + std::to_string(window) + ",\"pid\":" +
            std::to_string(pid) + ",\"squares\":" + probe_output::squares_json() + "}");
+      continue;
     }
     if (xcb_connection_has_error(conn)) return 1;
-    xcb_flush(conn);
     if (poll(fds, 2, -1) < 0) continue;
     const auto other_command = [](const std::string& command) {
       if (command == "grab") set_grab(true);

@@ -8,6 +8,7 @@
 // --pattern draws four coloured squares (see kSquares) on white; without it the windows are
 // plain white. --windows opens N windows of the one client, titled TEXT-0 to TEXT-(N-1); the
 // default is one window titled TEXT. Each window takes the size the compositor configures.
+#include <errno.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -171,7 +172,7 @@ void pointer_axis_source(void*, wl_pointer*, std::uint32_t) {}
 void pointer_axis_stop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
 void pointer_axis_discrete(void*, wl_pointer*, std::uint32_t axis, std::int32_t discrete) {
   emit("{\"type\":\"axis_discrete\",\"axis\":" + std::to_string(axis) + ",\"discrete\":" +
-       std::to_string(discrete) + "}");
+       std::to_string(discrete) + ",\"x\":" + number(probe.x) + ",\"y\":" + number(probe.y) + "}");
 }
 
 const wl_pointer_listener kPointerListener = {
@@ -395,8 +396,16 @@ int main(int argc, char** argv) {
   pollfd fds[2] = {{wl_display_get_fd(probe.display), POLLIN, 0}, {0, POLLIN, 0}};
   std::string input;
   while (true) {
-    while (wl_display_prepare_read(probe.display) != 0) wl_display_dispatch_pending(probe.display);
-    wl_display_flush(probe.display);
+    // Every event already read is dispatched before poll() sleeps, and every request is sent:
+    // a full socket keeps the rest until it can take them.
+    while (wl_display_prepare_read(probe.display) != 0) {
+      if (wl_display_dispatch_pending(probe.display) < 0) return 1;
+    }
+    fds[0].events = POLLIN;
+    if (wl_display_flush(probe.display) < 0) {
+      if (errno != EAGAIN) return 1;
+      fds[0].events |= POLLOUT;
+    }
     if (poll(fds, 2, -1) < 0) {
       wl_display_cancel_read(probe.display);
       continue;
