@@ -35,7 +35,7 @@ class FaultCase(unittest.TestCase):
         self.assertEqual(state["mask"] & (ANY_BUTTON | MODIFIERS), 0, state)
 
     def events(self, *types):
-        return [e for e in self.probe.drain() if e["type"] in types]
+        return self.probe.received(*types)
 
 
 class InputEndsDuringGestures(FaultCase):
@@ -43,7 +43,7 @@ class InputEndsDuringGestures(FaultCase):
         self.start()
         server = McpServer(xsession.SERVER_BINARY, self.x.env())
         self.addCleanup(server.stop)
-        self.probe.drain(0.1)
+        self.probe.received()
         # The requests and the end of input reach the server at once: it is still dragging
         # when its input ends, and must finish each gesture, answer it and release everything.
         server.proc.stdin.write(request_line(10, "drag", {"x1": 100, "y1": 100, "x2": 500, "y2": 400}) +
@@ -68,7 +68,7 @@ class ClientStopsReading(FaultCase):
         self.start()
         server = McpServer(xsession.SERVER_BINARY, self.x.env())
         self.addCleanup(server.stop)
-        self.probe.drain(0.1)
+        self.probe.received()
         # Forty screenshots of the pattern (about 8 kB each) in one batch make one reply line
         # several times larger than a pipe holds; the drag queued behind it must never run
         # once the reply cannot be written.
@@ -87,7 +87,7 @@ class XServerDies(FaultCase):
     def kill_during_a_drag(self, server, attempt):
         """The drag's reply when the X server was killed once the drag had pressed its button,
         or None when the drag was done before the kill took effect."""
-        self.probe.drain(0.05)
+        self.probe.received()
         server.proc.stdin.write(request_line(40 + attempt, "drag", {"x1": 100, "y1": 100, "x2": 900, "y2": 700}))
         server.proc.stdin.flush()
         # The press is the drag's first event; its moves and release follow over about 260 ms.
@@ -128,7 +128,7 @@ class XServerDies(FaultCase):
         # A new X server on the same display: the server reconnects and leaves nothing held.
         self.start(display_number=number)
         self.assertIn('"width":1280', server.text("screenshot"))
-        self.probe.drain(0.1)
+        self.probe.received()
         self.assertEqual(server.text("drag", x1=200, y1=200, x2=250, y2=260),
                          "dragged from screen (200, 200) to (250, 260)")
         self.assertEqual(server.text("key", combo="shift+a"), "pressed shift+a")

@@ -33,10 +33,10 @@ class DeleteKeys(unittest.TestCase):
         self.addCleanup(server.stop)
         for combo in ["shift+°", "cmd+alt+§", "cmd+alt+\b", "shift+\x7f"]:
             self.assertEqual(server.error("key", combo=combo), "'" + combo + REFUSAL)
-        self.assertEqual([e for e in self.probe.drain() if e["type"].startswith("key")], [])
+        self.assertEqual([e for e in self.probe.received() if e["type"].startswith("key")], [])
         for combo in ["ctrl+shift+°", "§", "\b"]:
             self.assertEqual(server.text("key", combo=combo), "pressed " + combo)
-        presses = [e["keysym"] for e in self.probe.drain() if e["type"] == "key_press"]
+        presses = [e["keysym"] for e in self.probe.received() if e["type"] == "key_press"]
         # "§" sits at the shifted level of its key, so it is pressed with Shift.
         self.assertEqual(presses, [CONTROL_L, SHIFT_L, ord("°"), SHIFT_L, ord("§"), BACKSPACE])
 

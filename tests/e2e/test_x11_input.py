@@ -38,7 +38,7 @@ class InputCase(unittest.TestCase):
         self.driver.run("open")
 
     def events(self, *types):
-        return [e for e in self.probe.drain() if not types or e["type"] in types]
+        return self.probe.received(*types)
 
     def assert_nothing_held(self):
         state = self.probe.state()

@@ -221,12 +221,6 @@ class Probe(xsession.Probe, SessionProcess):
         threading.Thread(target=self._pump, daemon=True).start()
         self.ready = self.wait_for(lambda e: e["type"] == "ready", 10)
 
-    def received(self, *types):
-        """The events of `types` not yet taken, up to every one the compositor had sent when
-        this was called (the probe answers "state" only after a round trip)."""
-        self.state()
-        return [e for e in self.drain(0.01) if e["type"] in types]
-
 
 class Foot(SessionProcess):
     """foot running `cat > FILE`, so that what is typed into it lands in the file."""

@@ -197,6 +197,13 @@ class Probe(_Process):
             self.seen.append(event)
             out.append(event)
 
+    def received(self, *types):
+        """The events (of `types`, or all) not yet taken, up to every one the display server had
+        sent when this was called: the probe answers "state" only after a round trip, and its
+        lines keep the order of the events."""
+        self.state()
+        return [e for e in self.drain(0) if not types or e["type"] in types]
+
     def state(self):
         """The keys and buttons the X server holds down right now."""
         self._command("state")
