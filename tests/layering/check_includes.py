@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Checks that every project include in src/ points down the layers (or stays in its own).
 
-    main -> server -> tools -> native, image;  x11 | wayland | macos -> native;  all -> json, common
-    linux (the choice of back end on Linux) -> x11, wayland
+    main -> server -> tools -> native, image;  macos -> native;  all -> json, common
+    linux/platform (the choice of back end on Linux) -> x11 | wayland -> linux (what they share) -> native
 
-The back ends are known only to main, through native/platform.h. Usage: check_includes.py SRC_DIR
+The back ends are known only to main, through native/platform.h. The neutral files of
+src/native itself, which every platform compiles, name no X11, Wayland or xkb API either.
+Usage: check_includes.py SRC_DIR
 """
 import pathlib
 import re
@@ -16,20 +18,26 @@ ALLOWED = {
     "json": {"json", "common"},
     "image": {"image", "common"},
     "native": {"native", "common"},
-    "native/x11": {"native/x11", "native", "common"},
+    "native/linux": {"native/linux", "native", "common"},
+    "native/x11": {"native/x11", "native/linux", "native", "common"},
     "native/macos": {"native/macos", "native", "common"},
     # The sway IPC replies are JSON; numbers are read as the JSON library reads them.
-    "native/wayland": {"native/wayland", "native", "json", "common"},
-    "native/linux": {"native/linux", "native/x11", "native/wayland", "native", "common"},
+    "native/wayland": {"native/wayland", "native/linux", "json", "native", "common"},
+    "native/linux/platform": {"native/linux/platform", "native/x11", "native/wayland", "native/linux", "native",
+                              "common"},
     "tools": {"tools", "native", "image", "json", "common"},
     "server": {"server", "tools", "json", "common"},
     "main": {"main", "server", "tools", "native", "json", "common"},
 }
 INCLUDE = re.compile(r'^\s*#\s*(?:include|import)\s+"([^"]+)"', re.MULTILINE)
+# Identifiers and headers of XCB, Xlib, libwayland and xkbcommon, and keysyms of any spelling.
+PLATFORM_API = re.compile(r"\b(?:xcb|XCB|wl|WL|xkb|XKB|XK)_\w+|<(?:xcb|X11|xkbcommon)/|<wayland-|\w*[Kk]eysym\w*")
 
 
 def layer_of(path: str) -> str:
     parts = pathlib.PurePosixPath(path).parts
+    if parts[:2] == ("native", "linux") and len(parts) > 3:
+        return f"native/linux/{parts[2]}"
     if parts[0] == "native" and len(parts) > 2:
         return f"native/{parts[1]}"
     return parts[0]
@@ -43,9 +51,13 @@ def main() -> int:
         if own not in ALLOWED:
             faults.append(f"{file}: folder {own} is in no layer")
             continue
-        for target in INCLUDE.findall(file.read_text(encoding="utf-8")):
+        text = file.read_text(encoding="utf-8")
+        for target in INCLUDE.findall(text):
             if layer_of(target) not in ALLOWED[own]:
                 faults.append(f"{file}: {own} includes {target}, which is not below it")
+        if own == "native":
+            for name in sorted(set(PLATFORM_API.findall(text))):
+                faults.append(f"{file}: the neutral native layer names {name}, which belongs to a back end")
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -164,10 +164,14 @@ std::expected<std::unique_ptr<Session>, std::string> Session::open(const std::st
   std::unique_ptr<Session> session(new Session());
   session->display_name_ = display_name;
   session->next_id_ = next_id;
-  session->display_ = wl_display_connect(display_name.c_str());
+  // libwayland looks a relative name up in XDG_RUNTIME_DIR and, without one, writes a line of
+  // its own to our standard error at every attempt; such a name is not tried.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const bool findable = display_name.starts_with('/') || (runtime != nullptr && runtime[0] == '/') ||
+                        std::getenv("WAYLAND_SOCKET") != nullptr;
+  if (findable) session->display_ = wl_display_connect(display_name.c_str());
   if (session->display_ == nullptr) {
     // A name without a path is looked for in XDG_RUNTIME_DIR, which clients often leave out.
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const bool unplaced = display_name.find('/') == std::string::npos && (runtime == nullptr || *runtime == '\0');
     return std::unexpected("cannot connect to Wayland display " + session->display_name_ +
                            (unplaced ? " (XDG_RUNTIME_DIR is not set)" : ""));

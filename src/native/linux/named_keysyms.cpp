@@ -1,4 +1,4 @@
-#include "native/named_keysyms.h"
+#include "native/linux/named_keysyms.h"
 
 namespace zelvan {
 
