@@ -58,9 +58,12 @@ std::unique_ptr<Desktop> make_platform_desktop() {
 #endif
   return guard_against_xwayland(x11::make_x11_desktop(), std::move(situation));
 #else
-  // An X session is then one without a compositor: the tools fail as while a compositor is
-  // down ("cannot connect to Wayland display wayland-0").
-  return wayland::make_wayland_desktop(std::make_shared<wayland::Connection>());
+  // Connected at start, as with both back ends, so that the seat has the virtual pointer and
+  // keyboard before clients bind it. An X session is then one without a compositor: the tools
+  // fail as while a compositor is down ("cannot connect to Wayland display wayland-0").
+  auto connection = std::make_shared<wayland::Connection>();
+  (void)connection->session();
+  return wayland::make_wayland_desktop(std::move(connection));
 #endif
 }
 
