@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks that every project include in src/ points down the layers (or stays in its own).
 
-    main -> server -> tools -> native, image;  macos -> native;  all -> json, common
-    linux/platform (the choice of back end on Linux) -> x11 | wayland -> linux (what they share) -> native
+    main -> server -> tools -> native, image;  x11 | wayland | macos -> native;  all -> json, common
+    linux (the choice of back end on Linux) -> x11, wayland
+    x11 | wayland -> linux/shared (what the Linux back ends share) -> native
 
 The back ends are known only to main, through native/platform.h. The neutral files of
 src/native itself, which every platform compiles, name no X11, Wayland or xkb API either.
@@ -18,26 +19,28 @@ ALLOWED = {
     "json": {"json", "common"},
     "image": {"image", "common"},
     "native": {"native", "common"},
-    "native/linux": {"native/linux", "native", "common"},
-    "native/x11": {"native/x11", "native/linux", "native", "common"},
+    "native/linux/shared": {"native/linux/shared", "native", "common"},
+    "native/x11": {"native/x11", "native/linux/shared", "native", "common"},
     "native/macos": {"native/macos", "native", "common"},
     # The sway IPC replies are JSON; numbers are read as the JSON library reads them.
-    "native/wayland": {"native/wayland", "native/linux", "json", "native", "common"},
-    "native/linux/platform": {"native/linux/platform", "native/x11", "native/wayland", "native/linux", "native",
-                              "common"},
+    "native/wayland": {"native/wayland", "native/linux/shared", "native", "json", "common"},
+    "native/linux": {"native/linux", "native/linux/shared", "native/x11", "native/wayland", "native", "common"},
     "tools": {"tools", "native", "image", "json", "common"},
     "server": {"server", "tools", "json", "common"},
     "main": {"main", "server", "tools", "native", "json", "common"},
 }
+# Folders inside a layer's folder that are layers of their own.
+SUBLAYERS = ("native/linux/shared",)
 INCLUDE = re.compile(r'^\s*#\s*(?:include|import)\s+"([^"]+)"', re.MULTILINE)
 # Identifiers and headers of XCB, Xlib, libwayland and xkbcommon, and keysyms of any spelling.
 PLATFORM_API = re.compile(r"\b(?:xcb|XCB|wl|WL|xkb|XKB|XK)_\w+|<(?:xcb|X11|xkbcommon)/|<wayland-|\w*[Kk]eysym\w*")
 
 
 def layer_of(path: str) -> str:
+    for sublayer in SUBLAYERS:
+        if path.startswith(sublayer + "/"):
+            return sublayer
     parts = pathlib.PurePosixPath(path).parts
-    if parts[:2] == ("native", "linux") and len(parts) > 3:
-        return f"native/linux/{parts[2]}"
     if parts[0] == "native" and len(parts) > 2:
         return f"native/{parts[1]}"
     return parts[0]

@@ -1,6 +1,6 @@
 #include "native/wayland/key_rules.h"
 
-#include "native/linux/named_keysyms.h"
+#include "native/linux/shared/named_keysyms.h"
 
 namespace zelvan::wayland {
 namespace {

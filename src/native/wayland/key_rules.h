@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "native/desktop.h"
-#include "native/linux/xkb_keysyms.h"
+#include "native/linux/shared/xkb_keysyms.h"
 
 namespace zelvan::wayland {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "native/desktop.h"
-#include "native/linux/xkb_keysyms.h"
+#include "native/linux/shared/xkb_keysyms.h"
 
 namespace zelvan::x11 {
 

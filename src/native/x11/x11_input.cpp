@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "native/linux/named_keysyms.h"
+#include "native/linux/shared/named_keysyms.h"
 #include "native/permissions.h"
 #include "native/x11/keysyms.h"
 #include "native/x11/x11_displays.h"

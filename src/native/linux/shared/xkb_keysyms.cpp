@@ -1,8 +1,8 @@
-#include "native/linux/xkb_keysyms.h"
+#include "native/linux/shared/xkb_keysyms.h"
 
 #include <xkbcommon/xkbcommon.h>
 
-#include "native/linux/named_keysyms.h"
+#include "native/linux/shared/named_keysyms.h"
 
 namespace zelvan {
 namespace {

@@ -1,4 +1,4 @@
-#include "native/linux/xwayland_guard.h"
+#include "native/linux/shared/xwayland_guard.h"
 
 #include <algorithm>
 #include <chrono>

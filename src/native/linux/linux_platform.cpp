@@ -8,7 +8,7 @@
 #include "native/platform.h"
 
 #if ZELVAN_WITH_X11
-#include "native/linux/xwayland_guard.h"
+#include "native/linux/shared/xwayland_guard.h"
 #include "native/x11/x11_desktop.h"
 #endif
 #if ZELVAN_WITH_WAYLAND
