@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libdeflate-dev libpng-dev zlib1g-dev
   libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-xinerama0-dev
-  xvfb x11-xserver-utils x11-utils xdotool openbox xserver-xephyr xterm
+  xvfb x11-xserver-utils x11-utils x11-xkb-utils xkb-data xdotool openbox xserver-xephyr xterm
   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev sway foot weston xwayland
   python3 fonts-dejavu-core fonts-nanum
   clang-16 libclang-rt-16-dev valgrind

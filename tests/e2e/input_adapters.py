@@ -6,6 +6,7 @@ only, so another desktop needs an adapter here and no scenario of its own.
 """
 
 import json
+import os
 from dataclasses import dataclass
 
 import wsession
@@ -91,10 +92,20 @@ def typed_text(facts):
     return "".join(f.text for f in facts if isinstance(f, Key) and f.pressed)
 
 
-class X11:
+class Adapter:
+    name = None
+
+    def require(self, case):
+        """Skips `case` in a build without this back end, whose probe is then not built."""
+        if not os.path.exists(self.probe_binary()):
+            case.skipTest(f"the {self.name} back end is not built")
+
+
+class X11(Adapter):
     """Xvfb, with openbox where a window manager is wanted, and the XCB probe."""
 
     name = "X11"
+    probe_binary = staticmethod(xsession.probe_binary)
     # The server's default key map has "+" on the key of "=", with Shift.
     plus_takes_shift = True
     BUTTONS = {1: "left", 2: "middle", 3: "right"}
@@ -165,10 +176,11 @@ class X11:
         return state["root_x"], state["root_y"]
 
 
-class Wayland:
+class Wayland(Adapter):
     """A headless sway with two outputs and the xdg-shell probe."""
 
     name = "Wayland"
+    probe_binary = staticmethod(wsession.probe_binary)
     # The server's own keymap gives "+" a key of its own: no Shift.
     plus_takes_shift = False
     BUTTONS = {0x110: "left", 0x111: "right", 0x112: "middle"}

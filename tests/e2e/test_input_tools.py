@@ -19,6 +19,7 @@ class InputTools:
     backend = None
 
     def setUp(self):
+        self.backend.require(self)
         self.server, self.session, self.probe = self.backend.start_with_window(self)
 
     def tearDown(self):
@@ -100,6 +101,7 @@ class ReplyFollowsTheFocus:
     backend = None
 
     def test_text_is_typed_only_while_a_window_has_the_focus(self):
+        self.backend.require(self)
         server, session = self.backend.start_without_window(self)
         self.assertEqual(server.text("type", text="abc"), SENT)
 
@@ -145,6 +147,7 @@ class TypingWithoutFocusOnX11(unittest.TestCase):
     are said to be sent, not typed."""
 
     def setUp(self):
+        X11().require(self)
         self.x = xsession.XServer("1280x800")
         self.addCleanup(self.x.stop)
         # A window that leaves part of the root bare, for the pointer to rest on.

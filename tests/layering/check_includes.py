@@ -6,7 +6,8 @@
     x11 | wayland -> linux/shared (what the Linux back ends share) -> native
 
 main knows the server as a message handler, never the tools behind it, and the back ends only
-through native/platform.h. Usage: check_includes.py SRC_DIR
+through native/platform.h. The neutral files of src/native itself, which every platform
+compiles, name no X11, Wayland or xkb API either. Usage: check_includes.py SRC_DIR
 """
 import pathlib
 import re
@@ -31,6 +32,8 @@ ALLOWED = {
 # Folders inside a layer's folder that are layers of their own.
 SUBLAYERS = ("native/linux/shared",)
 INCLUDE = re.compile(r'^\s*#\s*(?:include|import)\s+"([^"]+)"', re.MULTILINE)
+# Identifiers and headers of XCB, Xlib, libwayland and xkbcommon, and keysyms of any spelling.
+PLATFORM_API = re.compile(r"\b(?:xcb|XCB|wl|WL|xkb|XKB|XK)_\w+|<(?:xcb|X11|xkbcommon)/|<wayland-|\w*[Kk]eysym\w*")
 
 
 def layer_of(path: str) -> str:
@@ -51,9 +54,13 @@ def main() -> int:
         if own not in ALLOWED:
             faults.append(f"{file}: folder {own} is in no layer")
             continue
-        for target in INCLUDE.findall(file.read_text(encoding="utf-8")):
+        text = file.read_text(encoding="utf-8")
+        for target in INCLUDE.findall(text):
             if layer_of(target) not in ALLOWED[own]:
                 faults.append(f"{file}: {own} includes {target}, which is not below it")
+        if own == "native":
+            for name in sorted(set(PLATFORM_API.findall(text))):
+                faults.append(f"{file}: the neutral native layer names {name}, which belongs to a back end")
     for fault in faults:
         print(fault)
     return 1 if faults else 0

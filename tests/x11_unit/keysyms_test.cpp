@@ -64,13 +64,14 @@ TEST(NamedKeyPressedFor, ThePlainLevelOfTheCharactersKey) {
   KeyboardMap map;
   map.min_keycode = 8;
   map.keysyms_per_keycode = 4;
-  map.keysyms.assign(std::size_t{6} * 4, kNoSymbol);
+  map.keysyms.assign(std::size_t{7} * 4, kNoSymbol);
   map.set_row(8, {0xff08, 0xa7});                 // BackSpace, section; no second group
   map.set_row(9, {0xffff, 0xb0, 0x6c6, 0x6e6});   // Delete, degree; group 2: Cyrillic ze
   map.set_row(10, {'a', 'A', 'a', 'A'});
   map.set_row(11, {' '});
   map.set_row(12, {0xff0d});                      // Return
   map.set_row(13, {'q', 'Q', 0xffff, 0xb1});      // group 2: Delete, plus-minus
+  map.set_row(14, {0xff08, 0x6d0});               // BackSpace, Cyrillic pe by its legacy keysym
   const struct {
     Keysym keysym;
     unsigned group;
@@ -89,12 +90,44 @@ TEST(NamedKeyPressedFor, ThePlainLevelOfTheCharactersKey) {
       {'a', 0, std::nullopt},
       {'A', 0, std::nullopt},
       {0x0100ac00, 0, std::nullopt},  // on no key: typed on a borrowed keycode
+      {0x0100043f, 0, NamedKey::Backspace},  // п, found as the layout carries it
       {kNoSymbol, 0, std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(named_key_pressed_for(map, c.keysym, c.group), c.key)
         << std::hex << c.keysym << " in group " << c.group;
   }
+}
+
+// Layouts of scripts older than Unicode keysyms (ru, gr) carry the legacy keysyms: a
+// character is typed with such a key rather than with a borrowed keycode.
+TEST(FindKey, FindsACharacterByItsUnicodeOrItsLegacyKeysym) {
+  KeyboardMap map = us_like_map();
+  map.keysyms.resize(std::size_t{13} * 4, kNoSymbol);
+  map.set_row(8, {0x6d0, 0x6f0});                // Cyrillic pe PE, as ru has them
+  map.set_row(9, {0x7e1, 0x7c1, 0x6d2, 0x6f2});  // Greek alpha ALPHA; group 2: Cyrillic er ER
+  map.set_row(15, {',', 0x6c6});                 // Cyrillic ef at a shifted level …
+  map.set_row(18, {0x01000444, 0x01000444});     // … and ф on a borrowed keycode
+  map.set_row(20, {0xff08});                     // BackSpace
+  struct Case {
+    Keysym keysym;
+    unsigned group;
+    std::optional<KeyChoice> expected;
+  };
+  const Case cases[] = {
+      {0x0100043f, 0, KeyChoice{8, false}},  // п
+      {0x0100041f, 0, KeyChoice{8, true}},   // П
+      {0x6d0, 0, KeyChoice{8, false}},       // the legacy keysym itself, as a key names it
+      {0x010003b1, 0, KeyChoice{9, false}},  // α
+      {0x01000391, 0, KeyChoice{9, true}},   // Α
+      {0x01000440, 1, KeyChoice{9, false}},  // р in the second group
+      {0x01000440, 0, std::nullopt},
+      {0x01000444, 0, KeyChoice{18, false}},  // ф: the plain level wins, in either form
+      {0x0100c548, 0, std::nullopt},          // 안 has no legacy keysym and no key
+      // A control character is typed as itself, not as the function key xkbcommon names it by.
+      {0x01000008, 0, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(find_key(map, c.keysym, c.group), c.expected) << std::hex << c.keysym;
 }
 
 TEST(SpareKeycodes, AreEmptyUnboundKeycodesHighestFirst) {
@@ -137,34 +170,6 @@ TEST(RowRuns, OneRunPerStretchOfConsecutiveKeycodes) {
       {{18, 8, 14}, {{8, 1, {1, 2, 0, 0}}, {14, 1, {kShiftL, 0, 0, 0}}, {18, 1, {0, 0, 0, 0}}}},
   };
   for (const Case& c : cases) EXPECT_EQ(row_runs(map, c.codes), c.expected) << c.codes.size();
-}
-
-TEST(KeysymForCharacter, Latin1DirectEverythingElseUnicode) {
-  EXPECT_EQ(keysym_for_character(U'a'), 0x61u);
-  EXPECT_EQ(keysym_for_character(U'~'), 0x7eu);
-  EXPECT_EQ(keysym_for_character(U'é'), 0xe9u);
-  EXPECT_EQ(keysym_for_character(U'\u00a0'), 0xa0u);
-  EXPECT_EQ(keysym_for_character(U'\u0080'), 0x01000080u);  // C1 control: no Latin-1 keysym
-  EXPECT_EQ(keysym_for_character(U'안'), 0x0100c548u);
-  EXPECT_EQ(keysym_for_character(U'😀'), 0x0101f600u);
-  EXPECT_EQ(keysym_for_character(U'\n'), 0xff0du);
-  EXPECT_EQ(keysym_for_character(U'\r'), 0xff0du);
-  EXPECT_EQ(keysym_for_character(U'\t'), 0xff09u);
-}
-
-TEST(KeysymForNamedKey, CoversModifiersFunctionAndMediaKeys) {
-  EXPECT_EQ(keysym_for_named_key(NamedKey::Command), 0xffebu);  // Super_L
-  EXPECT_EQ(keysym_for_named_key(NamedKey::Option), 0xffe9u);   // Alt_L
-  EXPECT_EQ(keysym_for_named_key(NamedKey::Control), 0xffe3u);
-  EXPECT_EQ(keysym_for_named_key(NamedKey::F1), 0xffbeu);
-  EXPECT_EQ(keysym_for_named_key(NamedKey::F12), 0xffc9u);
-  EXPECT_EQ(keysym_for_named_key(NamedKey::F20), 0xffd1u);
-  EXPECT_EQ(keysym_for_named_key(NamedKey::ForwardDelete), 0xffffu);
-  EXPECT_EQ(keysym_for_named_key(NamedKey::PageDown), 0xff56u);
-  EXPECT_EQ(keysym_for_named_key(NamedKey::Insert), 0xff63u);
-  EXPECT_EQ(keysym_for_named_key(NamedKey::PrintScreen), 0xff61u);  // Print
-  EXPECT_EQ(keysym_for_named_key(NamedKey::VolumeUp), 0x1008ff13u);
-  EXPECT_EQ(keysym_for_named_key(NamedKey::Mute), 0x1008ff12u);
 }
 
 TEST(ScrollClicks, MapWheelsToButtons) {

@@ -1,8 +1,6 @@
 #include "native/wayland/key_rules.h"
 
-#include <xkbcommon/xkbcommon.h>
-
-#include "native/named_keysyms.h"
+#include "native/linux/shared/named_keysyms.h"
 
 namespace zelvan::wayland {
 namespace {
@@ -23,17 +21,10 @@ std::uint32_t mask_of(const InputKey& key) {
 
 Keysym keysym_of(const InputKey& key) {
   if (const auto* named = std::get_if<NamedKey>(&key)) return keysym_for_named_key(*named);
-  const char32_t c = std::get<char32_t>(key);
-  // A line break is typed with Return and a tab with Tab, as a user types them.
-  if (c == U'\n' || c == U'\r') return XKB_KEY_Return;
-  if (c == U'\t') return XKB_KEY_Tab;
-  return xkb_utf32_to_keysym(static_cast<std::uint32_t>(c));
+  return keysym_for_character(std::get<char32_t>(key));
 }
 
-std::optional<NamedKey> named_key_of_character(char32_t c) {
-  const Keysym keysym = keysym_of(InputKey{c});
-  return find_named_key([keysym](NamedKey key) { return keysym_for_named_key(key) == keysym; });
-}
+std::optional<NamedKey> named_key_of_character(char32_t c) { return named_key_of_keysym(keysym_for_character(c)); }
 
 ModifierState modifiers_of(const KeyboardState& keyboard) {
   ModifierState state;

@@ -6,10 +6,9 @@
 #include <optional>
 
 #include "native/desktop.h"
+#include "native/linux/shared/xkb_keysyms.h"
 
 namespace zelvan::wayland {
-
-using Keysym = std::uint32_t;
 
 // Command is Super and Option is Alt, as on X11.
 Keysym keysym_of(const InputKey& key);

@@ -17,6 +17,14 @@ std::string cannot_connect(const std::string& display_name) {
   return "cannot connect to Wayland display " + display_name + (unplaced ? " (XDG_RUNTIME_DIR is not set)" : "");
 }
 
+// libwayland looks a relative name up in XDG_RUNTIME_DIR and, without one, writes a line of its
+// own to our standard error at every attempt; such a name is not tried.
+bool findable(const std::string& display_name) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return display_name.starts_with('/') || (runtime != nullptr && runtime[0] == '/') ||
+         std::getenv("WAYLAND_SOCKET") != nullptr;
+}
+
 }  // namespace
 
 std::string target_display_name() {
@@ -33,6 +41,7 @@ CompositorLink::CompositorLink()
 
 std::expected<std::unique_ptr<Session>, std::string> CompositorLink::connect() {
   const std::string name = target_display_name();
+  if (!findable(name)) return std::unexpected(cannot_connect(name));
   auto display = setup_.take([name] { return wl_display_connect(name.c_str()); });
   if (!display && display.error() == linux_shared::SetupWait::late) {
     return std::unexpected(no_answer_text(name, kAnswerLimit));

@@ -35,13 +35,6 @@ Levels levels_of(const KeyboardMap& map, Keycode code, unsigned group) {
 
 }  // namespace
 
-Keysym keysym_for_character(char32_t c) {
-  if (c == U'\n' || c == U'\r') return 0xff0d;
-  if (c == U'\t') return 0xff09;
-  if ((c >= 0x20 && c <= 0x7e) || (c >= 0xa0 && c <= 0xff)) return c;
-  return 0x01000000u | static_cast<Keysym>(c);
-}
-
 Keysym KeyboardMap::at(Keycode code, unsigned column) const {
   if (code < min_keycode || column >= keysyms_per_keycode) return kNoSymbol;
   const std::size_t index = std::size_t{static_cast<std::size_t>(code - min_keycode)} * keysyms_per_keycode + column;
@@ -66,13 +59,15 @@ unsigned group_of_state(std::uint16_t state) { return (state >> 13) & 3u; }
 
 std::optional<KeyChoice> find_key(const KeyboardMap& map, Keysym keysym, unsigned group) {
   if (keysym == kNoSymbol) return std::nullopt;
+  const Keysym legacy = legacy_keysym(keysym);
+  const auto types = [&](Keysym on_key) { return on_key == keysym || on_key == legacy; };
   std::optional<KeyChoice> shifted;
   for (std::size_t i = 0; i < map.keycode_count(); ++i) {
     const auto code = static_cast<Keycode>(map.min_keycode + i);
     if (contains(map.borrowed_by_others, code)) continue;
     const Levels levels = levels_of(map, code, group);
-    if (levels.plain == keysym) return KeyChoice{code, false};
-    if (levels.shifted == keysym && !shifted) shifted = KeyChoice{code, true};
+    if (types(levels.plain)) return KeyChoice{code, false};
+    if (types(levels.shifted) && !shifted) shifted = KeyChoice{code, true};
   }
   return shifted;
 }
@@ -80,8 +75,7 @@ std::optional<KeyChoice> find_key(const KeyboardMap& map, Keysym keysym, unsigne
 std::optional<NamedKey> named_key_pressed_for(const KeyboardMap& map, Keysym keysym, unsigned group) {
   const std::optional<KeyChoice> choice = find_key(map, keysym, group);
   if (!choice) return std::nullopt;
-  const Keysym plain = levels_of(map, choice->keycode, group).plain;
-  return find_named_key([plain](NamedKey key) { return keysym_for_named_key(key) == plain; });
+  return named_key_of_keysym(levels_of(map, choice->keycode, group).plain);
 }
 
 std::vector<Keycode> spare_keycodes(const KeyboardMap& map) {

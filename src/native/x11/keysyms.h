@@ -1,5 +1,5 @@
-// Keysyms and the keyboard map, without a server: which keysym a key or a character is,
-// which keycode and shift level produce a keysym, which keycodes are free to borrow.
+// The keyboard map, without a server: which keycode and shift level produce a keysym, which
+// keycodes are free to borrow.
 #pragma once
 
 #include <cstdint>
@@ -7,19 +7,13 @@
 #include <vector>
 
 #include "native/desktop.h"
-#include "native/named_keysyms.h"
+#include "native/linux/shared/xkb_keysyms.h"
 
 namespace zelvan::x11 {
 
-using Keysym = std::uint32_t;
 using Keycode = std::uint8_t;
 
-inline constexpr Keysym kNoSymbol = 0;
 inline constexpr Keysym kShiftL = 0xffe1;
-
-// Latin-1 characters have keysyms of their own value, every other scalar its Unicode keysym;
-// line feed and carriage return are Return and tab is Tab, as a user types them.
-Keysym keysym_for_character(char32_t c);
 
 // The core keyboard mapping: for each keycode from `min_keycode` on, `keysyms_per_keycode`
 // keysyms, of which the first two are group 1's plain and shifted level.
@@ -47,10 +41,11 @@ struct KeyChoice {
 };
 
 // The key that produces `keysym` in keyboard group `group` (0 for the first), a plain level
-// preferred over a shifted one and a lower keycode over a higher one. A key with no shifted
-// keysym shifts to the upper case of its letter, as the core protocol defines. The core map
-// shows two groups; a later group is looked up as the first. Keycodes other processes
-// borrowed are passed over.
+// preferred over a shifted one and a lower keycode over a higher one. The Unicode keysym of a
+// character beyond Latin-1 is also found as the legacy keysym of its script, which layouts
+// of such scripts carry (Cyrillic pe is 0x6d0 on ru). A key with no shifted keysym shifts to
+// the upper case of its letter, as the core protocol defines. The core map shows two groups;
+// a later group is looked up as the first. Keycodes other processes borrowed are passed over.
 std::optional<KeyChoice> find_key(const KeyboardMap& map, Keysym keysym, unsigned group = 0);
 
 // The named key whose keysym the plain level of find_key's key carries: what pressing that

@@ -9,6 +9,7 @@
 
 #include "native/linux/shared/held_keys.h"
 #include "native/linux/shared/input_link.h"
+#include "native/linux/shared/named_keysyms.h"
 #include "native/x11/keysyms.h"
 #include "native/x11/x11_displays.h"
 #include "native/x11/x11_keyboard.h"
@@ -36,7 +37,7 @@ std::int16_t to_int16(std::int64_t v) {
 
 Keysym keysym_of(const InputKey& key) {
   if (const auto* named = std::get_if<NamedKey>(&key)) return keysym_for_named_key(*named);
-  return keysym_for_character(std::get<char32_t>(key));
+  return unicode_keysym(std::get<char32_t>(key));
 }
 
 class X11Input final : public InputBackend {
@@ -133,7 +134,7 @@ class X11Input final : public InputBackend {
   std::optional<NamedKey> named_key_for(char32_t c) override {
     auto session = link_.connection().session();
     if (!session || !keyboard_.refresh(**session)) return std::nullopt;
-    return named_key_pressed_for(keyboard_.map(), keysym_for_character(c), group_of_state(keyboard_.state()));
+    return named_key_pressed_for(keyboard_.map(), unicode_keysym(c), group_of_state(keyboard_.state()));
   }
 
   // Focus None discards key events. PointerRoot, or the root itself, hands them to the window
@@ -168,7 +169,7 @@ class X11Input final : public InputBackend {
     // Borrowed keycodes stay mapped after the text, for the next one; they go back when the
     // backend is closed.
     std::vector<Keysym> keysyms;
-    for (char32_t c : text) keysyms.push_back(keysym_for_character(c));
+    for (char32_t c : text) keysyms.push_back(unicode_keysym(c));
     bool ok = true;
     for (std::size_t i = 0; i < text.size(); ++i) {
       auto pressed = press_key(s, InputKey{text[i]}, (modifiers & XCB_MOD_MASK_SHIFT) != 0,

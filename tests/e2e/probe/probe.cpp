@@ -1,6 +1,6 @@
 // A test X client: one window with a known title that logs, as JSON lines on stdout, every
 // key, button, motion and focus event it receives, with the keysym and text the key map of
-// that moment gives. Reads commands on stdin: "state" reports the keys and buttons the server
+// that moment gives, and every change of the keyboard, modifier or pointer map (MappingNotify). Reads commands on stdin: "state" reports the keys and buttons the server
 // holds down, "grab" and "ungrab" take and give back a server grab (so the server handles no
 // other client meanwhile) and answer "grabbed" and "ungrabbed" once the server has done so,
 // "focus none", "focus pointer-root", "focus root" and "focus window" give the input focus
@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -124,6 +125,9 @@ std::string keysym_text(xcb_keysym_t ks) {
     out = "\n";
   } else if (ks == 0xff09) {
     out = "\t";
+  } else if (ks < 0xff00) {
+    // The legacy keysyms of other scripts, as layouts carry them (Cyrillic, Greek …).
+    if (const std::uint32_t cp = xkb_keysym_to_utf32(ks); cp != 0) append_utf8(cp, out);
   }
   return out;
 }
@@ -253,6 +257,8 @@ void handle(xcb_generic_event_t* event) {
       break;
     case XCB_MAPPING_NOTIFY: {
       auto* e = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
+      emit("{\"type\":\"mapping\",\"request\":" + std::to_string(e->request) + ",\"first_keycode\":" +
+           std::to_string(e->first_keycode) + ",\"count\":" + std::to_string(e->count) + "}");
       if (e->request == XCB_MAPPING_KEYBOARD) load_keymap();
       break;
     }

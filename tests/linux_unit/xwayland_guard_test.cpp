@@ -1,4 +1,4 @@
-#include "native/xwayland_guard.h"
+#include "native/linux/shared/xwayland_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +39,12 @@ TEST(XwaylandGuard, RefusesOnlyWhereTheToolsWouldSeeXwaylandAlone) {
        std::string("X display :0 is Xwayland inside a Wayland session, and through it this server would see "
                    "and drive only X windows; the session's compositor could not be reached (cannot connect "
                    "to Wayland display wayland-1 (XDG_RUNTIME_DIR is not set)). ") + kNotYet},
+      {"Xwayland, in a build without the Wayland back end", {":0", "wayland-1", false, "", true}, xwayland,
+       std::string("X display :0 is Xwayland inside a Wayland session, and through it this server would see "
+                   "and drive only X windows; this build of the server has no Wayland back end "
+                   "(ZELVAN_WAYLAND=OFF). An X11 session works.")},
+      {"an X session, in a build without the Wayland back end", {":0", "wayland-1", false, "", true}, x_session,
+       std::nullopt},
       {"no X display beside a compositor without the protocols", {"", "wayland-0", true, ""}, std::nullopt,
        std::string("the compositor of Wayland display wayland-0 offers none of the wlroots protocols this "
                    "server needs. ") + kNotYet},

@@ -1,4 +1,4 @@
-#include "native/xwayland_guard.h"
+#include "native/linux/shared/xwayland_guard.h"
 
 #include <algorithm>
 #include <chrono>
@@ -100,6 +100,11 @@ bool is_xwayland_output_name(std::string_view name) { return name.starts_with("X
 std::optional<std::string> xwayland_refusal(const WaylandSituation& situation,
                                             const std::optional<std::vector<std::string>>& x_outputs) {
   const bool xwayland = x_outputs && std::ranges::any_of(*x_outputs, is_xwayland_output_name);
+  if (xwayland && situation.without_wayland_back_end) {
+    return "X display " + situation.x_display + " is Xwayland inside a Wayland session, and through it " +
+           "this server would see and drive only X windows; this build of the server has no Wayland back " +
+           "end (ZELVAN_WAYLAND=OFF). An X11 session works.";
+  }
   if (xwayland && situation.compositor_without_protocols) {
     return "X display " + situation.x_display + " is Xwayland inside a Wayland session (Wayland display " +
            situation.wayland_display + ") whose compositor offers none of the wlroots protocols, and " +

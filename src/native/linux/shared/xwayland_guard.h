@@ -24,6 +24,8 @@ struct WaylandSituation {
   bool compositor_without_protocols = false;
   // Why the compositor WAYLAND_DISPLAY names could not be reached; "" when it was, or none is named.
   std::string wayland_failure;
+  // The server was built without its Wayland back end, so the compositor was not asked.
+  bool without_wayland_back_end = false;
 };
 
 // Xwayland names its RandR outputs "XWAYLAND0", "XWAYLAND1" and so on.

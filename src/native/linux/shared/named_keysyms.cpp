@@ -1,4 +1,4 @@
-#include "native/named_keysyms.h"
+#include "native/linux/shared/named_keysyms.h"
 
 namespace zelvan {
 
