@@ -1,6 +1,8 @@
 #include "native/x11/x11_connection.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 #include <xcb/bigreq.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
@@ -8,7 +10,6 @@
 #include <xcb/xtest.h>
 
 #include <array>
-#include <condition_variable>
 #include <csignal>
 #include <mutex>
 #include <string_view>
@@ -16,13 +17,25 @@
 #include <thread>
 #include <utility>
 
+#include "native/stop_request.h"
+
 namespace zelvan::x11 {
 
 // One xcb_connect running on a thread of its own: it waits for the server's setup without a
 // limit, and a server under a grab answers no new client.
 struct ConnectAttempt {
+  ConnectAttempt() = default;
+  ConnectAttempt(const ConnectAttempt&) = delete;
+  ConnectAttempt& operator=(const ConnectAttempt&) = delete;
+  ~ConnectAttempt() {
+    for (int fd : finished) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+
   std::mutex mutex;
-  std::condition_variable finished;
+  // Readable once the thread is done, so that the wait for it can watch for a stop as well.
+  int finished[2] = {-1, -1};
   bool done = false;
   bool abandoned = false;  // nobody will take the connection: the thread closes it
   // An operation already waited the whole limit for this setup; later ones wait only the
@@ -49,12 +62,28 @@ void run_attempt(const std::shared_ptr<ConnectAttempt>& attempt) {
   attempt->conn = conn;
   attempt->screen = screen;
   attempt->done = true;
-  attempt->finished.notify_all();
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(attempt->finished[1], &byte, 1);
+}
+
+// Until the attempt is done (ready), the deadline passes or a stop ends the wait.
+WaitOutcome await_attempt(ConnectAttempt& attempt, std::chrono::steady_clock::time_point deadline) {
+  while (true) {
+    {
+      std::lock_guard lock(attempt.mutex);
+      if (attempt.done) return WaitOutcome::ready;
+    }
+    if (const WaitOutcome outcome = wait_readable(attempt.finished[0], deadline); outcome != WaitOutcome::ready) {
+      return outcome;
+    }
+  }
 }
 
 // Null when no thread could be started.
 std::shared_ptr<ConnectAttempt> start_attempt() {
   auto attempt = std::make_shared<ConnectAttempt>();
+  if (::pipe(attempt->finished) != 0) return nullptr;
+  for (int fd : attempt->finished) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   // The connecting thread takes no signals, so they reach the threads that handle them.
   sigset_t all;
   sigset_t previous;
@@ -174,12 +203,14 @@ std::expected<std::unique_ptr<Session>, std::string> Connection::connect() {
   if (!attempt_) return std::unexpected(cannot_connect(fresh->display_name));
   int screen_index = 0;
   {
-    std::unique_lock lock(attempt_->mutex);
     const auto limit = attempt_->waited_out ? std::chrono::milliseconds(kSilenceGrace) : kAnswerLimit;
-    if (!attempt_->finished.wait_for(lock, limit, [&] { return attempt_->done; })) {
+    const WaitOutcome setup = await_attempt(*attempt_, std::chrono::steady_clock::now() + limit);
+    if (setup == WaitOutcome::stopped) return std::unexpected(std::string(kStoppingText));
+    if (setup == WaitOutcome::late) {
       attempt_->waited_out = true;
       return std::unexpected(no_answer_text(fresh->display_name));
     }
+    std::lock_guard lock(attempt_->mutex);
     fresh->conn = attempt_->conn;
     screen_index = attempt_->screen;
   }
@@ -193,8 +224,9 @@ std::expected<std::unique_ptr<Session>, std::string> Connection::connect() {
   auto atoms = intern_atoms(*fresh);
   auto ready = atoms ? fetch_request_length(*fresh) : std::unexpected(atoms.error());
   if (!ready) {
-    // A server that stopped answering is named as such; any other failure is a failed connect.
-    if (fresh->silence_marker) return std::unexpected(std::move(ready.error()));
+    // A server that stopped answering is named as such, and so is a stop; any other failure
+    // is a failed connect.
+    if (fresh->silence_marker || display_waits_stopped()) return std::unexpected(std::move(ready.error()));
     return std::unexpected(cannot_connect(fresh->display_name));
   }
   fresh->atoms = *atoms;
