@@ -14,7 +14,8 @@ namespace {
 
 StopRequest* signalled_stop = nullptr;
 static_assert(std::atomic<bool>::is_always_lock_free, "the handler may only touch lock-free state");
-static_assert(std::atomic<std::int64_t>::is_always_lock_free, "the handler may only touch lock-free state");
+static_assert(std::atomic<std::int64_t>::is_always_lock_free,
+              "the handler may only touch lock-free state");
 
 // CLOCK_MONOTONIC, which clock_gettime reads safely inside a signal handler.
 std::int64_t monotonic_ns() noexcept {
@@ -85,7 +86,9 @@ void stop_on_signals(StopRequest& stop) {
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal_number, &action, nullptr);
 }
 
-bool display_waits_stopped() noexcept { return signalled_stop != nullptr && signalled_stop->ends_waits(); }
+bool display_waits_stopped() noexcept {
+  return signalled_stop != nullptr && signalled_stop->ends_waits();
+}
 
 WaitOutcome wait_readable(int fd, StopRequest::TimePoint deadline) {
   const StopRequest* stop = signalled_stop;
@@ -96,7 +99,8 @@ WaitOutcome wait_readable(int fd, StopRequest::TimePoint deadline) {
   // poll passes over a negative descriptor: no stop, or the teardown, which ignores it.
   pollfd fds[2] = {{fd, POLLIN, 0}, {stop != nullptr ? stop->wait_fd() : -1, POLLIN, 0}};
   while (true) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return WaitOutcome::late;
     const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) {

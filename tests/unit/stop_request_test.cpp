@@ -76,32 +76,40 @@ void expect_outcome(Wait wait, const char* expected) {
 
 TEST_F(StopSignals, AStopEndsAWaitOnTheServerAtOnceBeforeTheTeardown) {
   const auto far = [] { return StopRequest::TimePoint::clock::now() + 60s; };
-  expect_outcome([&](StopRequest& stop, int fd) {
-    stop.request();
-    return wait_readable(fd, far());
-  }, "stopped");
+  expect_outcome(
+      [&](StopRequest& stop, int fd) {
+        stop.request();
+        return wait_readable(fd, far());
+      },
+      "stopped");
   // Whichever thread the signal reaches, the wait ends: interrupted, or by the descriptor.
-  expect_outcome([&](StopRequest&, int fd) {
-    std::thread signaller([] { ::kill(::getpid(), SIGTERM); });
-    const WaitOutcome outcome = wait_readable(fd, far());
-    signaller.join();
-    return outcome;
-  }, "stopped");
+  expect_outcome(
+      [&](StopRequest&, int fd) {
+        std::thread signaller([] { ::kill(::getpid(), SIGTERM); });
+        const WaitOutcome outcome = wait_readable(fd, far());
+        signaller.join();
+        return outcome;
+      },
+      "stopped");
 }
 
 TEST_F(StopSignals, DuringTheTeardownTheStopNoLongerEndsWaitsButTheBoundDoes) {
-  expect_outcome([](StopRequest& stop, int) {
-    stop.request();
-    stop.begin_teardown(1h);
-    int answered[2];
-    if (::pipe(answered) != 0 || ::write(answered[1], "x", 1) != 1) _exit(2);
-    return wait_readable(answered[0], StopRequest::TimePoint::clock::now() + 60s);
-  }, "ready");
-  expect_outcome([](StopRequest& stop, int fd) {
-    stop.request();
-    stop.begin_teardown(0ns);
-    return wait_readable(fd, StopRequest::TimePoint::clock::now() + 60s);
-  }, "late");
+  expect_outcome(
+      [](StopRequest& stop, int) {
+        stop.request();
+        stop.begin_teardown(1h);
+        int answered[2];
+        if (::pipe(answered) != 0 || ::write(answered[1], "x", 1) != 1) _exit(2);
+        return wait_readable(answered[0], StopRequest::TimePoint::clock::now() + 60s);
+      },
+      "ready");
+  expect_outcome(
+      [](StopRequest& stop, int fd) {
+        stop.request();
+        stop.begin_teardown(0ns);
+        return wait_readable(fd, StopRequest::TimePoint::clock::now() + 60s);
+      },
+      "late");
 }
 
 }  // namespace

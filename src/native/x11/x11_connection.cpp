@@ -73,13 +73,14 @@ WaitOutcome await_attempt(ConnectAttempt& attempt, std::chrono::steady_clock::ti
       std::lock_guard lock(attempt.mutex);
       if (attempt.done) return WaitOutcome::ready;
     }
-    if (const WaitOutcome outcome = wait_readable(attempt.finished[0], deadline); outcome != WaitOutcome::ready) {
+    if (const WaitOutcome outcome = wait_readable(attempt.finished[0], deadline);
+        outcome != WaitOutcome::ready) {
       return outcome;
     }
   }
 }
 
-// Null when no thread could be started.
+// Null when no thread, or no pipe for its end, could be made.
 std::shared_ptr<ConnectAttempt> start_attempt() {
   auto attempt = std::make_shared<ConnectAttempt>();
   if (::pipe(attempt->finished) != 0) return nullptr;
@@ -226,7 +227,9 @@ std::expected<std::unique_ptr<Session>, std::string> Connection::connect() {
   if (!ready) {
     // A server that stopped answering is named as such, and so is a stop; any other failure
     // is a failed connect.
-    if (fresh->silence_marker || display_waits_stopped()) return std::unexpected(std::move(ready.error()));
+    if (fresh->silence_marker || display_waits_stopped()) {
+      return std::unexpected(std::move(ready.error()));
+    }
     return std::unexpected(cannot_connect(fresh->display_name));
   }
   fresh->atoms = *atoms;

@@ -71,7 +71,9 @@ std::expected<void*, std::string> take_reply(const Session& session, unsigned in
   // While the server is silent every request fails at once, so an operation of many requests
   // waits out the limit once, not once per request.
   Answer answer = answering_again(session, Clock::now());
-  if (answer == Answer::arrived) answer = await_answer(session, sequence, Clock::now() + kAnswerLimit, &reply, &error);
+  if (answer == Answer::arrived) {
+    answer = await_answer(session, sequence, Clock::now() + kAnswerLimit, &reply, &error);
+  }
   if (answer == Answer::arrived) {
     XcbPtr<xcb_generic_error_t> owned_error(error);
     if (reply != nullptr) return reply;
