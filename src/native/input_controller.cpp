@@ -14,11 +14,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The time the system is given to process each posted event before the back end closes,
-// and the most it is given in all: the allowance is there so that the last events are
-// seen, not to keep the process alive for minutes after thousands of events.
+// The time the system is given to process each posted event before the back end closes.
+// The allowance is there so that the last events are seen, not to keep the process alive
+// for minutes after thousands of events: the whole teardown has a bound, and the wait for
+// the events ends early enough to leave the back end's closing (giving back borrowed keys)
+// its share of it.
 constexpr Clock::Duration kSettleTimePerEvent = 20ms;
-constexpr Clock::Duration kMaxTeardownWait = 500ms;
+constexpr Clock::Duration kTeardownBound = 500ms;
+constexpr Clock::Duration kBackendCloseShare = 100ms;
 constexpr std::size_t kTextChunkScalars = 20;
 
 struct ClickRecord {
@@ -77,7 +80,7 @@ struct InputController::State {
 
   // Once the process is asked to stop, nothing more is posted but the teardown's releases.
   std::expected<void, std::string> running() {
-    if (clock.stop_requested()) return std::unexpected(input_failure_text("the server is stopping"));
+    if (clock.stop_requested()) return std::unexpected(input_failure_text(kStoppingText));
     return {};
   }
 
@@ -244,6 +247,8 @@ KeyboardFocus InputController::keyboard_focus() { return state_->input().keyboar
 
 void InputController::close() {
   if (!state_->backend) return;
+  const Clock::TimePoint deadline = state_->clock.now() + kTeardownBound;
+  state_->clock.begin_teardown(kTeardownBound);
   // Buttons, then each distinct held key once in the order it went down. These releases go
   // out even when the process is stopping; errors change nothing here.
   const std::vector<MouseButton> buttons = state_->held_buttons;
@@ -256,8 +261,9 @@ void InputController::close() {
   for (const InputKey& key : to_release) (void)state_->press_key(key, Direction::release);
   state_->held_keys.clear();
   // Closing the connection at once could drop events the system has not handled yet.
+  const Clock::TimePoint settled = std::min(state_->settled_at, deadline - kBackendCloseShare);
   const Clock::TimePoint now = state_->clock.now();
-  if (state_->settled_at > now) state_->clock.sleep_for(std::min(state_->settled_at - now, kMaxTeardownWait));
+  if (settled > now) state_->clock.sleep_for(settled - now);
   state_->backend.reset();
 }
 

@@ -36,9 +36,9 @@ class InputController {
   // The back end's answer; see InputBackend::keyboard_focus.
   KeyboardFocus keyboard_focus();
 
-  // Releases held buttons and keys, waits 20 ms per recently posted event (0.5 s at most)
-  // and closes the back end. Once the clock says the process is stopping, every operation
-  // but this one fails.
+  // Releases held buttons and keys, waits 20 ms per recently posted event and closes the
+  // back end, all within 0.5 s (the clock hears of the bound). Once the clock says the
+  // process is stopping, every operation but this one fails.
   void close();
 
   // Keys pressed with direction press and not yet released, in press order.

@@ -1,7 +1,9 @@
 #include "native/stop_request.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,10 +14,21 @@ namespace {
 
 StopRequest* signalled_stop = nullptr;
 static_assert(std::atomic<bool>::is_always_lock_free, "the handler may only touch lock-free state");
+static_assert(std::atomic<std::int64_t>::is_always_lock_free,
+              "the handler may only touch lock-free state");
 
+// CLOCK_MONOTONIC, which clock_gettime reads safely inside a signal handler.
+std::int64_t monotonic_ns() noexcept {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// A signal close behind the first (Ctrl-C reaches the whole process group, and the client adds
+// its SIGTERM) must not cut the teardown short; only one after its bound, when it is stuck.
 void on_stop_signal(int signal_number) {
   if (signalled_stop == nullptr) return;
-  if (signalled_stop->requested()) _exit(128 + signal_number);  // asked twice: no teardown
+  if (signalled_stop->teardown_overrun()) _exit(128 + signal_number);
   signalled_stop->request();
 }
 
@@ -49,6 +62,20 @@ void StopRequest::request() noexcept {
   errno = saved_errno;
 }
 
+void StopRequest::begin_teardown(std::chrono::nanoseconds bound) noexcept {
+  teardown_deadline_ = std::chrono::steady_clock::now() + bound;
+  teardown_end_ns_.store(monotonic_ns() + bound.count(), std::memory_order_relaxed);
+}
+
+bool StopRequest::teardown_overrun() const noexcept {
+  const std::int64_t end = teardown_end_ns_.load(std::memory_order_relaxed);
+  if (end == 0) return false;
+  const int saved_errno = errno;
+  const bool overrun = monotonic_ns() >= end;
+  errno = saved_errno;
+  return overrun;
+}
+
 void stop_on_signals(StopRequest& stop) {
   signalled_stop = &stop;
   struct sigaction action {};
@@ -57,6 +84,33 @@ void stop_on_signals(StopRequest& stop) {
   // No SA_RESTART: a blocking read or write returns EINTR, and the loop looks at the flag.
   action.sa_flags = 0;
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal_number, &action, nullptr);
+}
+
+bool display_waits_stopped() noexcept {
+  return signalled_stop != nullptr && signalled_stop->ends_waits();
+}
+
+WaitOutcome wait_readable(int fd, StopRequest::TimePoint deadline) {
+  const StopRequest* stop = signalled_stop;
+  if (stop != nullptr) {
+    if (stop->ends_waits()) return WaitOutcome::stopped;
+    deadline = stop->wait_deadline(deadline);
+  }
+  // poll passes over a negative descriptor: no stop, or the teardown, which ignores it.
+  pollfd fds[2] = {{fd, POLLIN, 0}, {stop != nullptr ? stop->wait_fd() : -1, POLLIN, 0}};
+  while (true) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return WaitOutcome::late;
+    const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) {
+      if (stop != nullptr && stop->ends_waits()) return WaitOutcome::stopped;
+      continue;
+    }
+    if ((fds[1].revents & POLLIN) != 0) return WaitOutcome::stopped;
+    // Readable, or an error on the descriptor that the caller's next read reports.
+    if (ready != 0) return WaitOutcome::ready;
+  }
 }
 
 }  // namespace zelvan

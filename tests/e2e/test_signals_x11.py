@@ -1,19 +1,24 @@
 """The server asked to end by a signal in the middle of a gesture: SIGTERM (how assistant
 applications end their child), SIGINT and SIGHUP (a terminal that closes). Each time it stops
 after the current event, lets go of every button and key, gives back the key codes it
-borrowed, and exits 0; a second signal ends it at once. Started with its standard output and
-error closed, it still keeps its replies out of the X connection."""
+borrowed, and exits 0; a second signal close behind the first (Ctrl-C reaches the whole process
+group, then the client sends its SIGTERM) lets that teardown finish. A signal ends a wait on an
+X server another client has grabbed at once. Started with its standard output and error closed,
+it still keeps its replies out of the X connection."""
 
+import fcntl
 import json
 import os
 import select
 import signal
+import struct
 import subprocess
+import termios
 import time
 import unittest
 
 import xsession
-from xsession import McpServer, Probe, XServer
+from xsession import McpServer, Probe, XServer, loan_records
 
 ANY_BUTTON = 0x1F00
 MODIFIERS = 0x00FF
@@ -24,13 +29,15 @@ def request_line(i, name, arguments):
                        "params": {"name": name, "arguments": arguments}}).encode() + b"\n"
 
 
+# Distinct syllables, each one a new borrowed key code: about 3 ms apiece on Xvfb.
+SYLLABLES = "".join(chr(0xAC00 + 7 * i) for i in range(1500))
+
 # Each gesture runs for much longer than the 120 ms after which the signal comes.
 GESTURES = {
     "drag": request_line(1, "drag", {"x1": 100, "y1": 100, "x2": 900, "y2": 700}),
     "key": b"[" + b",".join(request_line(i, "key", {"combo": "ctrl+shift+alt+x"}).rstrip()
                             for i in range(3000)) + b"]\n",
-    # Distinct syllables, each one a new borrowed key code: about 3 ms apiece on Xvfb.
-    "type": request_line(1, "type", {"text": "".join(chr(0xAC00 + 7 * i) for i in range(1500))}),
+    "type": request_line(1, "type", {"text": SYLLABLES}),
 }
 
 
@@ -87,17 +94,84 @@ class MidGesture(SignalCase):
                     self.assert_nothing_held()
 
 
+def send_two(proc, first, second, gap):
+    """`first`, then `second` `gap` seconds later; with no gap, both arrive together once the
+    process runs again."""
+    if gap is None:
+        proc.send_signal(signal.SIGSTOP)
+        proc.send_signal(first)
+        proc.send_signal(second)
+        proc.send_signal(signal.SIGCONT)
+        return
+    proc.send_signal(first)
+    time.sleep(gap)  # the gap between the two signals, not a wait for anything
+    proc.send_signal(second)
+
+
 class SecondSignal(SignalCase):
-    def test_a_second_signal_ends_the_process_at_once(self):
-        server = McpServer(xsession.SERVER_BINARY, self.x.env())
-        self.addCleanup(server.stop)
-        # Both arrive together once the process runs again: the first asks for the orderly
-        # teardown, the second cuts it short.
-        server.proc.send_signal(signal.SIGSTOP)
-        server.proc.send_signal(signal.SIGTERM)
-        server.proc.send_signal(signal.SIGINT)
-        server.proc.send_signal(signal.SIGCONT)
-        self.assertIn(server.proc.wait(timeout=10), (128 + signal.SIGTERM, 128 + signal.SIGINT))
+    def test_a_second_signal_close_behind_the_first_lets_the_teardown_give_everything_back(self):
+        # Ctrl-C in a terminal: SIGINT to the process group, then the client's SIGTERM.
+        for gap in (None, 0.001, 0.005):
+            with self.subTest(gap=gap):
+                server = McpServer(xsession.SERVER_BINARY, self.x.env())
+                try:
+                    server.proc.stdin.write(GESTURES["type"])
+                    server.proc.stdin.flush()
+                    self.probe.wait_for(lambda e: e["type"] == "key_press" and e["text"] == SYLLABLES[40], 20)
+                    self.assertNotEqual(keymap(self.x.env()), self.keymap, "no key code borrowed yet")
+                    self.assertEqual(len(loan_records(self.x.env())), 1)
+                    send_two(server.proc, signal.SIGINT, signal.SIGTERM, gap)
+                    # Cut short, it would end with 128 + the signal and leave the loans behind.
+                    self.assertEqual(server.proc.wait(timeout=10), 0)
+                finally:
+                    server.stop()
+                self.probe.drain(0.1)
+                self.assert_nothing_held()
+                self.assertEqual(loan_records(self.x.env()), set())
+
+
+def unread_bytes(stream):
+    """How many bytes written to a pipe its reader has not taken yet."""
+    return struct.unpack("i", fcntl.ioctl(stream.fileno(), termios.FIONREAD, b"\0\0\0\0"))[0]
+
+
+class StopDuringAServerGrab(SignalCase):
+    """Another client holds a server grab while a request waits for the X server's answer: the
+    stop ends the wait, where the wait would otherwise run out its 3 s limit."""
+
+    def test_a_stop_ends_the_wait_and_the_process_exits_while_the_grab_holds(self):
+        stopping = "the server is stopping"
+        cases = [
+            # (name, calls before the grab, the call that waits, its reply text)
+            ("capture", [("list_windows", {})], ("screenshot", {}), "cannot list displays: " + stopping),
+            ("connecting", [], ("screenshot", {}), "cannot list displays: " + stopping),
+            ("input", [("type", {"text": "a"})], ("type", {"text": "bc"}),
+             f"simulating input failed: ({stopping})"),
+        ]
+        for name, before, (tool, arguments), expected in cases:
+            with self.subTest(name):
+                server = McpServer(xsession.SERVER_BINARY, self.x.env())
+                try:
+                    for earlier, earlier_arguments in before:
+                        server.text(earlier, **earlier_arguments)
+                    self.probe.grab()
+                    try:
+                        server.proc.stdin.write(request_line(9, tool, arguments))
+                        server.proc.stdin.flush()
+                        # Once the line is read, the request is answered, however the stop finds it.
+                        while unread_bytes(server.proc.stdin) > 0:
+                            time.sleep(0.005)
+                        server.proc.send_signal(signal.SIGTERM)
+                        # Still under the grab: the answer says the stop ended the wait, not the limit.
+                        reply = json.loads(server.proc.stdout.readline())
+                        self.assertEqual(reply["result"]["content"][0]["text"], expected)
+                        self.assertEqual(server.proc.wait(timeout=10), 0)
+                    finally:
+                        self.probe.ungrab()
+                finally:
+                    server.stop()
+                self.probe.drain(0.1)
+                self.assert_nothing_held()
 
 
 class ClosedStandardStreams(SignalCase):

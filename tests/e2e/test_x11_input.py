@@ -7,7 +7,7 @@ import subprocess
 import unittest
 
 import xsession
-from xsession import Driver
+from xsession import Driver, loan_records
 
 SHIFT, LOCK, CONTROL, MOD4 = 1, 2, 4, 64
 BUTTON1, BUTTON2, BUTTON3 = 256, 512, 1024
@@ -22,12 +22,6 @@ def keymap_rows(env):
     """{keycode: its keysyms as xmodmap names them}, "" for an empty row."""
     table = subprocess.run(["xmodmap", "-pke"], env=env, capture_output=True, text=True, check=True).stdout
     return {int(line.split()[1]): line.split("=", 1)[1].strip() for line in table.splitlines()}
-
-
-def loan_records(env):
-    """The names of the root properties that record borrowed keycodes."""
-    out = subprocess.run(["xprop", "-root"], env=env, capture_output=True, text=True, check=True).stdout
-    return {line.split("(")[0] for line in out.splitlines() if line.startswith("_ZELVAN_BORROWED_KEYS_")}
 
 
 class InputCase(unittest.TestCase):

@@ -128,6 +128,12 @@ def start_openbox(server):
     return wm
 
 
+def loan_records(env):
+    """The names of the root properties that record borrowed keycodes."""
+    out = subprocess.run(["xprop", "-root"], env=env, capture_output=True, text=True, check=True).stdout
+    return {line.split("(")[0] for line in out.splitlines() if line.startswith("_ZELVAN_BORROWED_KEYS_")}
+
+
 def active_window(server):
     """The window _NET_ACTIVE_WINDOW on the root names, 0 for none or when it is not set."""
     words = subprocess.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], env=server.env(), capture_output=True,

@@ -31,9 +31,13 @@ class FakeClock final : public Clock {
     now_ += d;
   }
   bool stop_requested() override { return stop; }
+  void begin_teardown(Duration bound) override {
+    teardown_bounds.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(bound));
+  }
   void advance(Duration d) { now_ += d; }
 
   std::vector<std::chrono::milliseconds> pauses;
+  std::vector<std::chrono::milliseconds> teardown_bounds;
   bool stop = false;
 
  private:

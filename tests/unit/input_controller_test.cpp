@@ -451,11 +451,14 @@ TEST_F(InputControllerTest, CloseReleasesButtonsHeldByAPressOnly) {
   EXPECT_THAT(log(), ElementsAre("left up 1", "^ Shift"));
 }
 
-TEST_F(InputControllerTest, TheTeardownWaitIsCappedAtHalfASecond) {
+TEST_F(InputControllerTest, TheTeardownIsBoundedByHalfASecondOfWhichTheBackEndsClosingKeepsASlice) {
   auto& c = controller();
   for (int i = 0; i < 5000; ++i) ASSERT_TRUE(c.move_pointer(i, 0));
   c.close();
-  EXPECT_THAT(clock.pauses, ElementsAre(500ms));
+  EXPECT_THAT(clock.teardown_bounds, ElementsAre(500ms));
+  // The wait for the events ends in time for the back end to give back what it borrowed.
+  EXPECT_THAT(clock.pauses, ElementsAre(400ms));
+  EXPECT_FALSE(desktop.input.open);
 }
 
 TEST_F(InputControllerTest, OnceStoppingNothingIsPostedButTheTeardownsReleases) {

@@ -43,6 +43,9 @@ std::expected<std::unique_ptr<Session>, std::string> CompositorLink::connect() {
   const std::string name = target_display_name();
   if (!findable(name)) return std::unexpected(cannot_connect(name));
   auto display = setup_.take([name] { return wl_display_connect(name.c_str()); });
+  if (!display && display.error() == linux_shared::SetupWait::stopped) {
+    return std::unexpected(std::string(kStoppingText));
+  }
   if (!display && display.error() == linux_shared::SetupWait::late) {
     return std::unexpected(no_answer_text(name, kAnswerLimit));
   }

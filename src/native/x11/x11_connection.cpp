@@ -10,6 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "native/stop_request.h"
+
 namespace zelvan::x11 {
 namespace {
 
@@ -119,6 +121,7 @@ std::expected<std::unique_ptr<Session>, std::string> ServerLink::connect() {
     return made;
   });
   if (!setup) {
+    if (setup.error() == linux_shared::SetupWait::stopped) return std::unexpected(std::string(kStoppingText));
     if (setup.error() == linux_shared::SetupWait::late) return std::unexpected(no_answer_text(fresh->display_name));
     return std::unexpected(cannot_connect(fresh->display_name));
   }
@@ -132,8 +135,11 @@ std::expected<std::unique_ptr<Session>, std::string> ServerLink::connect() {
   auto atoms = intern_atoms(*fresh);
   auto ready = atoms ? fetch_request_length(*fresh) : std::unexpected(atoms.error());
   if (!ready) {
-    // A server that stopped answering is named as such; any other failure is a failed connect.
-    if (fresh->silence_marker) return std::unexpected(std::move(ready.error()));
+    // A server that stopped answering is named as such, and so is a stop; any other failure
+    // is a failed connect.
+    if (fresh->silence_marker || display_waits_stopped()) {
+      return std::unexpected(std::move(ready.error()));
+    }
     return std::unexpected(cannot_connect(fresh->display_name));
   }
   fresh->atoms = *atoms;

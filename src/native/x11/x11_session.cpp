@@ -1,43 +1,48 @@
 #include "native/x11/x11_session.h"
 
-#include <poll.h>
 #include <xcb/xcbext.h>
+
+#include "native/stop_request.h"
 
 namespace zelvan::x11 {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum class Answer { arrived, lost, late };
+enum class Answer { arrived, lost, late, stopped };
 
-// Waits until XCB holds the reply (or error) for `sequence`, the connection breaks, or the
-// deadline passes. XCB reads the socket only when asked, so the wait is on its descriptor.
+// Waits until XCB holds the reply (or error) for `sequence`, the connection breaks, the
+// deadline passes or the process is asked to stop. XCB reads the socket only when asked, so
+// the wait is on its descriptor.
 Answer await_answer(const Session& session, unsigned int sequence, Clock::time_point deadline,
                     void** reply, xcb_generic_error_t** error) {
   xcb_flush(session.conn);
-  pollfd socket{xcb_get_file_descriptor(session.conn), POLLIN, 0};
   while (true) {
     // For a request that has a reply, "done" with neither reply nor error is a broken connection.
     if (xcb_poll_for_reply(session.conn, sequence, reply, error) != 0) {
       return *reply != nullptr || *error != nullptr ? Answer::arrived : Answer::lost;
     }
     if (xcb_connection_has_error(session.conn) != 0) return Answer::lost;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return Answer::late;
-    ::poll(&socket, 1, static_cast<int>(left.count()));
+    switch (wait_readable(xcb_get_file_descriptor(session.conn), deadline)) {
+      case WaitOutcome::ready: break;
+      case WaitOutcome::late: return Answer::late;
+      case WaitOutcome::stopped: return Answer::stopped;
+    }
   }
 }
 
-// Whether a server that fell silent has answered since, waiting until `deadline` for it.
-bool answering_again(const Session& session, Clock::time_point deadline) {
-  if (!session.silence_marker) return true;
+// Whether a server that fell silent has answered since (`arrived`, as for one that never fell
+// silent), waiting until `deadline` for it.
+Answer answering_again(const Session& session, Clock::time_point deadline) {
+  if (!session.silence_marker) return Answer::arrived;
   void* reply = nullptr;
   xcb_generic_error_t* error = nullptr;
-  if (await_answer(session, *session.silence_marker, deadline, &reply, &error) == Answer::late) return false;
+  const Answer answer = await_answer(session, *session.silence_marker, deadline, &reply, &error);
+  if (answer == Answer::late || answer == Answer::stopped) return answer;
   std::free(reply);
   std::free(error);
   session.silence_marker.reset();
-  return true;
+  return Answer::arrived;
 }
 
 }  // namespace
@@ -65,21 +70,25 @@ std::expected<void*, std::string> take_reply(const Session& session, unsigned in
   xcb_generic_error_t* error = nullptr;
   // While the server is silent every request fails at once, so an operation of many requests
   // waits out the limit once, not once per request.
-  const Answer answer = answering_again(session, Clock::now())
-                            ? await_answer(session, sequence, Clock::now() + kAnswerLimit, &reply, &error)
-                            : Answer::late;
+  Answer answer = answering_again(session, Clock::now());
+  if (answer == Answer::arrived) {
+    answer = await_answer(session, sequence, Clock::now() + kAnswerLimit, &reply, &error);
+  }
   if (answer == Answer::arrived) {
     XcbPtr<xcb_generic_error_t> owned_error(error);
     if (reply != nullptr) return reply;
     return std::unexpected(describe_request_failure(session, error));
   }
   if (answer == Answer::lost) return std::unexpected(describe_request_failure(session, nullptr));
+  // Unanswered, because of a stop too: the teardown then gives the server only the grace to
+  // answer again rather than waiting out its bound on a grabbed server.
   if (!session.silence_marker) {
     session.silence_marker = xcb_get_input_focus(session.conn).sequence;
     xcb_flush(session.conn);
   }
   // The reply may still come once the server answers again; XCB frees it then.
   xcb_discard_reply(session.conn, sequence);
+  if (answer == Answer::stopped) return std::unexpected(std::string(kStoppingText));
   return std::unexpected(no_answer_text(session.display_name));
 }
 
@@ -98,8 +107,12 @@ std::expected<void, std::string> check_request(const Session& session, xcb_void_
 }
 
 std::expected<void, std::string> await_server(const Session& session, std::chrono::milliseconds grace) {
-  if (xcb_connection_has_error(session.conn) == 0 && !answering_again(session, Clock::now() + grace)) {
-    return std::unexpected(no_answer_text(session.display_name));
+  // Once the process is asked to stop, nothing more is asked of the server but the teardown's.
+  if (display_waits_stopped()) return std::unexpected(std::string(kStoppingText));
+  if (xcb_connection_has_error(session.conn) == 0) {
+    const Answer answer = answering_again(session, Clock::now() + grace);
+    if (answer == Answer::late) return std::unexpected(no_answer_text(session.display_name));
+    if (answer == Answer::stopped) return std::unexpected(std::string(kStoppingText));
   }
   // Also catches a connection that broke while we waited.
   if (xcb_connection_has_error(session.conn) != 0) {

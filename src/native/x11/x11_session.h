@@ -72,7 +72,8 @@ struct Session {
 std::string describe_request_failure(const Session& session, const xcb_generic_error_t* error);
 
 // The reply to request `sequence` as XCB holds it, waited for within kAnswerLimit; on
-// timeout XCB is told to drop the reply when it comes.
+// timeout XCB is told to drop the reply when it comes. A stop request ends the wait as well
+// (kStoppingText), at once before the teardown and by the end of its bound during it.
 std::expected<void*, std::string> take_reply(const Session& session, unsigned int sequence);
 
 // Waits for a reply; an X error, a lost connection or a server that does not answer in time
@@ -89,10 +90,10 @@ std::expected<XcbPtr<Reply>, std::string> wait_reply(
 // The outcome of a request sent with its *_checked form, waited for within kAnswerLimit.
 std::expected<void, std::string> check_request(const Session& session, xcb_void_cookie_t cookie);
 
-// Fails once the connection has broken, or while the server has not answered since a request
-// ran out of time. Needed where an answer comes from XCB's own cache (extension data), which
-// on a broken connection just reads as "not present", and after reads whose failures were
-// skipped.
+// Fails once the connection has broken, while the server has not answered since a request
+// ran out of time, or once a stop is requested (until the teardown begins). Needed where an
+// answer comes from XCB's own cache (extension data), which on a broken connection just reads
+// as "not present", and after reads whose failures were skipped.
 std::expected<void, std::string> check_connection(const Session& session);
 
 // Like check_connection, but a server that fell silent gets up to `grace` to answer again.

@@ -5,6 +5,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "native/stop_request.h"
 #include "native/x11/x11_properties.h"
 
 namespace zelvan::x11 {
@@ -247,6 +248,7 @@ std::expected<void, std::string> activate_window(const Session& session, xcb_win
     while (true) {
       // Asked afresh each time: the manager may go away while we wait.
       if (active_window(session, window_manager(session).has_value()) == window) return {};
+      if (display_waits_stopped()) return std::unexpected(std::string(kStoppingText));
       if (xcb_connection_has_error(session.conn) || std::chrono::steady_clock::now() >= deadline) {
         return std::unexpected("the window manager did not activate window " + std::to_string(window));
       }

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -14,15 +13,24 @@
 #include <optional>
 #include <utility>
 
+#include "native/stop_request.h"
+
 namespace zelvan::linux_shared {
 
 // Starts `body` on a detached thread that takes no signals, so that they reach the threads
 // that handle them. False when no thread could be started.
 bool start_detached_thread(std::function<void()> body);
 
+// A pipe whose read end becomes readable when the write end is signalled, so that a wait for
+// a setup's thread can watch for a stop as well. Both ends close on exec; false without one.
+bool open_wake_pipe(int (&fds)[2]);
+void signal_wake_pipe(int write_fd);
+void close_wake_pipe(int (&fds)[2]);
+
 enum class SetupWait {
   late,       // not done within the limit; still pending
   no_thread,  // no thread could be started for it
+  stopped,    // the process is stopping; still pending
 };
 
 template <typename Handle>
@@ -56,47 +64,63 @@ class TimedConnect {
     if (!attempt_) {
       auto attempt = std::make_shared<Attempt>();
       attempt->close = close_;
-      if (!start_detached_thread([attempt, open = std::move(open)] { attempt->finish(open()); })) {
+      if (!open_wake_pipe(attempt->finished) ||
+          !start_detached_thread([attempt, open = std::move(open)] { attempt->finish(open()); })) {
         return std::unexpected(SetupWait::no_thread);
       }
       attempt_ = std::move(attempt);
     }
-    std::unique_lock lock(attempt_->mutex);
-    const auto limit = attempt_->waited_out ? limits_.again : limits_.first;
-    if (!attempt_->finished.wait_for(lock, limit, [&] { return attempt_->handle.has_value(); })) {
-      attempt_->waited_out = true;
-      return std::unexpected(SetupWait::late);
+    const auto limit = waited_out_ ? limits_.again : limits_.first;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!attempt_->done()) {
+      const WaitOutcome outcome = wait_readable(attempt_->finished[0], deadline);
+      if (outcome == WaitOutcome::stopped) return std::unexpected(SetupWait::stopped);
+      if (outcome == WaitOutcome::late) {
+        waited_out_ = true;
+        return std::unexpected(SetupWait::late);
+      }
     }
     Handle handle = std::move(*attempt_->handle);
-    lock.unlock();
     attempt_.reset();
+    waited_out_ = false;
     return handle;
   }
 
  private:
   // Shared with the setup's thread, which may outlive the TimedConnect.
   struct Attempt {
+    Attempt() = default;
+    Attempt(const Attempt&) = delete;
+    Attempt& operator=(const Attempt&) = delete;
+    ~Attempt() { close_wake_pipe(finished); }
+
     std::mutex mutex;
-    std::condition_variable finished;
+    int finished[2] = {-1, -1};    // readable once the setup is done
     std::optional<Handle> handle;  // set once the setup is done
     bool abandoned = false;        // nobody will take the handle: the thread closes it
-    bool waited_out = false;
     std::function<void(Handle)> close;
 
-    void finish(Handle done) {
+    bool done() {
+      std::lock_guard lock(mutex);
+      return handle.has_value();
+    }
+
+    void finish(Handle made) {
       std::lock_guard lock(mutex);
       if (abandoned) {
-        close(std::move(done));
+        close(std::move(made));
         return;
       }
-      handle = std::move(done);
-      finished.notify_all();
+      handle = std::move(made);
+      signal_wake_pipe(finished[1]);
     }
   };
 
   Limits limits_;
   std::function<void(Handle)> close_;
   std::shared_ptr<Attempt> attempt_;
+  // The pending setup already kept one wait the whole limit.
+  bool waited_out_ = false;
 };
 
 }  // namespace zelvan::linux_shared
