@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace zelvan::wayland {
 namespace {
@@ -39,8 +41,8 @@ TEST(Keymap, EveryKeysymTypesAsItselfInAnyScriptAndTheModifiersAreReal) {
   KeySlots slots;
   ASSERT_TRUE(slots.place(keysyms, {}));
   ASSERT_TRUE(slots.changed());
-  const Compiled compiled(slots.keymap_text());
-  ASSERT_NE(compiled.keymap, nullptr) << slots.keymap_text();
+  const Compiled compiled(slots.keymap_text("test"));
+  ASSERT_NE(compiled.keymap, nullptr) << slots.keymap_text("test");
   EXPECT_FALSE(slots.changed());
 
   for (char32_t c : text) {
@@ -85,7 +87,7 @@ TEST(Keymap, ALowerCaseLetterGivesItsCapitalWithShiftOrCapsLock) {
   KeySlots slots;
   const Keysym wanted[] = {key(U'a'), key(U'é'), key(U'A'), key(U'+')};
   ASSERT_TRUE(slots.place(wanted, {}));
-  const Compiled compiled(slots.keymap_text());
+  const Compiled compiled(slots.keymap_text("test"));
   ASSERT_NE(compiled.keymap, nullptr);
   const struct {
     char32_t c;
@@ -109,7 +111,7 @@ TEST(Keymap, PlacedKeysKeepTheirKeycodesAndHeldOnesSurviveWhenSlotsRunOut) {
   const Keysym first[] = {0x1000001, 0x1000002};
   ASSERT_TRUE(slots.place(first, {}));
   const auto one = slots.keycode_of(0x1000001);
-  (void)slots.keymap_text();
+  (void)slots.keymap_text("test");
   // Placing what is there already changes nothing.
   ASSERT_TRUE(slots.place(first, {}));
   EXPECT_FALSE(slots.changed());
@@ -128,9 +130,40 @@ TEST(Keymap, PlacedKeysKeepTheirKeycodesAndHeldOnesSurviveWhenSlotsRunOut) {
   EXPECT_FALSE(slots.keycode_of(0x1002000).has_value());
   EXPECT_EQ(slots.keycode_of(0x1000001), one);
   // A full keymap still compiles, with its keycodes up to 255.
-  const Compiled compiled(slots.keymap_text());
+  const Compiled compiled(slots.keymap_text("test"));
   ASSERT_NE(compiled.keymap, nullptr);
   EXPECT_EQ(xkb_keymap_max_keycode(compiled.keymap.get()), 255u);
+}
+
+// Compositors compile a virtual keyboard's keymap and hand clients xkbcommon's text of it,
+// whose head is all the back end reads of the seat's keymap.
+TEST(Keymap, TheNameOfOurKeymapSurvivesTheCompositorsCompile) {
+  KeySlots slots;
+  const Keysym wanted[] = {key(U'z'), key(U'안')};
+  ASSERT_TRUE(slots.place(wanted, {}));
+  const std::string name = "zelvan-00ff00ff00ff00ff-12";
+  const Compiled compiled(slots.keymap_text(name));
+  ASSERT_NE(compiled.keymap, nullptr);
+  std::unique_ptr<char, decltype(&std::free)> announced(
+      xkb_keymap_get_as_string(compiled.keymap.get(), XKB_KEYMAP_FORMAT_TEXT_V1), std::free);
+  ASSERT_NE(announced, nullptr);
+  EXPECT_EQ(keycodes_name(announced.get()), name);
+  EXPECT_EQ(keycodes_name(std::string_view(announced.get()).substr(0, 512)), name);
+}
+
+TEST(Keymap, KeycodesNamesOfKeymapTexts) {
+  const struct {
+    std::string_view text;
+    std::string name;
+  } cases[] = {
+      {"xkb_keymap {\nxkb_keycodes \"evdev+aliases(qwerty)\" {\n\tminimum = 8;", "evdev+aliases(qwerty)"},
+      {"xkb_keymap {\n  xkb_keycodes\t \"a b\" {", "a b"},
+      {"xkb_keymap {\nxkb_keycodes {\n\tminimum = 8;", ""},
+      {"xkb_keymap {\nxkb_keycodes \"cut off", ""},
+      {"xkb_keymap {\nxkb_types \"x\" {", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(keycodes_name(c.text), c.name) << c.text;
 }
 
 TEST(KeyRules, KeysAndStatesInKeymapTerms) {

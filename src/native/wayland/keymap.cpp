@@ -106,9 +106,9 @@ bool KeySlots::place(std::span<const Keysym> wanted, std::span<const Keysym> pin
   return true;
 }
 
-std::string KeySlots::keymap_text() {
+std::string KeySlots::keymap_text(std::string_view name) {
   changed_ = false;
-  std::string text = "xkb_keymap {\n  xkb_keycodes \"zelvan\" {\n    minimum = 8;\n    maximum = " +
+  std::string text = "xkb_keymap {\n  xkb_keycodes \"" + std::string(name) + "\" {\n    minimum = 8;\n    maximum = " +
                      std::to_string(kLastKeycode) + ";\n";
   for (const ModifierKey& m : kModifierKeys) {
     text += "    " + key_name(m.keycode) + " = " + std::to_string(m.keycode) + ";\n";
@@ -141,6 +141,18 @@ std::string KeySlots::keymap_text() {
   }
   text += "  };\n};\n";
   return text;
+}
+
+std::string keycodes_name(std::string_view text) {
+  constexpr std::string_view kSection = "xkb_keycodes";
+  const std::size_t section = text.find(kSection);
+  if (section == std::string_view::npos) return "";
+  std::string_view rest = text.substr(section + kSection.size());
+  rest.remove_prefix(std::min(rest.find_first_not_of(" \t\r\n"), rest.size()));
+  if (!rest.starts_with('"')) return "";
+  const std::size_t end = rest.find('"', 1);
+  if (end == std::string_view::npos) return "";
+  return std::string(rest.substr(1, end - 1));
 }
 
 }  // namespace zelvan::wayland

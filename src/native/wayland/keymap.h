@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "native/wayland/key_rules.h"
@@ -32,12 +33,17 @@ class KeySlots {
 
   // Whether the keymap changed since it was last sent; `keymap_text` clears it.
   bool changed() const { return changed_; }
-  // The keymap in XKB's text form.
-  std::string keymap_text();
+  // The keymap in XKB's text form, its keycodes named `name`: compositors pass the name on to
+  // clients, so that a keymap announced on the seat can be told for this one.
+  std::string keymap_text(std::string_view name);
 
  private:
   std::vector<Keysym> slots_;  // slot i is keycode 14 + i; 0 marks a free one
   bool changed_ = true;
 };
+
+// The name a keymap in XKB's text form gives its keycodes ("evdev+aliases(qwerty)" for a
+// layout of the system's XKB data); empty when it gives none.
+std::string keycodes_name(std::string_view text);
 
 }  // namespace zelvan::wayland

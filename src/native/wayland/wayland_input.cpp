@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <random>
 #include <vector>
 
 #include "native/linux/shared/held_keys.h"
@@ -42,6 +44,15 @@ std::uint32_t evdev_button(MouseButton button) {
 std::uint32_t now_ms() {
   const auto since = std::chrono::steady_clock::now().time_since_epoch();
   return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+// Random rather than the pid: processes in other pid namespaces (containers) may share the compositor.
+std::string unique_keymap_tag() {
+  std::random_device random;
+  const std::uint64_t value = (std::uint64_t{random()} << 32) | random();
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(value));
+  return std::string("zelvan-") + hex;
 }
 
 class WaylandInput final : public InputBackend {
@@ -219,10 +230,18 @@ class WaylandInput final : public InputBackend {
     generation_sent_ = generation;
   }
 
-  // A keyboard must have a keymap before its first key; a new keysym needs a new one.
+  // A keyboard must have a keymap before its first key, and a new keysym needs a new one. The
+  // compositor may also have put a keymap of its own on the keyboard since (sway gives its
+  // layout to every keyboard, virtual ones too), which the seat announces: unless its latest
+  // keymap is the one sent last, ours goes again, and compositors whose seat announces none
+  // get it before every key.
   bool send_keymap_if_changed(Session& session) {
-    if (!slots_.changed() && keymap_generation_ == link_.generation()) return true;
-    const std::string text = slots_.keymap_text();
+    if (!slots_.changed() && keymap_generation_ == link_.generation() &&
+        session.seat_keymap_name() == sent_keymap_name_) {
+      return true;
+    }
+    sent_keymap_name_ = keymap_tag_ + "-" + std::to_string(++keymaps_made_);
+    const std::string text = slots_.keymap_text(sent_keymap_name_);
     const int fd = memfd_create("zelvan-keymap", MFD_CLOEXEC);
     if (fd < 0) return false;
     // The size counts the terminating NUL, which the compositor's reader expects.
@@ -283,6 +302,10 @@ class WaylandInput final : public InputBackend {
   std::uint64_t generation_sent_ = 0;
   std::uint64_t keymap_generation_ = 0;
   KeySlots slots_;
+  // Our keymaps are named this, then a count: no other keyboard's keymap has these names.
+  std::string keymap_tag_ = unique_keymap_tag();
+  std::uint64_t keymaps_made_ = 0;
+  std::string sent_keymap_name_;
 };
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "native/wayland/wayland_session.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 
 #include "common/unicode.h"
+#include "native/wayland/keymap.h"
 #include "native/wayland/protocols/virtual-keyboard-unstable-v1-client.h"
 #include "native/wayland/protocols/wlr-foreign-toplevel-management-unstable-v1-client.h"
 #include "native/wayland/protocols/wlr-screencopy-unstable-v1-client.h"
@@ -104,6 +107,30 @@ struct SessionCallbacks {
     toplevel->session->remove_toplevel(toplevel);
   }
   static void parent(void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {}
+
+  static void seat_capabilities(void* data, wl_seat*, std::uint32_t capabilities) {
+    static_cast<Session*>(data)->watch_seat_keyboard(capabilities);
+  }
+  static void seat_name(void*, wl_seat*, const char*) {}
+
+  static void keymap(void* data, wl_keyboard*, std::uint32_t format, int fd, std::uint32_t size) {
+    // The name comes first in the text (xkbcommon writes the keycodes section first), so the
+    // head is all that is read of it.
+    std::array<char, 512> head{};
+    ssize_t got = 0;
+    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
+      got = pread(fd, head.data(), std::min<std::size_t>(head.size(), size), 0);
+    }
+    close(fd);
+    static_cast<Session*>(data)->seat_keymap_name_ =
+        keycodes_name(std::string_view(head.data(), static_cast<std::size_t>(std::max<ssize_t>(got, 0))));
+  }
+  static void keyboard_enter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
+  static void keyboard_leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
+  static void key(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
+  static void modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                        std::uint32_t) {}
+  static void repeat_info(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
 };
 
 namespace {
@@ -144,6 +171,20 @@ const zwlr_foreign_toplevel_handle_v1_listener kToplevelListener = {
     .done = SessionCallbacks::toplevel_done,
     .closed = SessionCallbacks::closed,
     .parent = SessionCallbacks::parent,
+};
+
+const wl_seat_listener kSeatListener = {
+    .capabilities = SessionCallbacks::seat_capabilities,
+    .name = SessionCallbacks::seat_name,
+};
+
+const wl_keyboard_listener kKeyboardListener = {
+    .keymap = SessionCallbacks::keymap,
+    .enter = SessionCallbacks::keyboard_enter,
+    .leave = SessionCallbacks::keyboard_leave,
+    .key = SessionCallbacks::key,
+    .modifiers = SessionCallbacks::modifiers,
+    .repeat_info = SessionCallbacks::repeat_info,
 };
 
 }  // namespace
@@ -190,6 +231,7 @@ Session::~Session() {
   }
   if (pointer_ != nullptr) zwlr_virtual_pointer_v1_destroy(pointer_);
   if (keyboard_ != nullptr) zwp_virtual_keyboard_v1_destroy(keyboard_);
+  if (seat_keyboard_ != nullptr) wl_keyboard_destroy(seat_keyboard_);
   const Globals& g = globals_;
   if (g.toplevel_manager != nullptr) zwlr_foreign_toplevel_manager_v1_destroy(g.toplevel_manager);
   if (g.keyboard_manager != nullptr) zwp_virtual_keyboard_manager_v1_destroy(g.keyboard_manager);
@@ -222,6 +264,7 @@ void Session::add_global(std::uint32_t name, std::string_view interface, std::ui
     globals_.shm = bind<wl_shm>(registry_, name, &wl_shm_interface, version, 1);
   } else if (interface == wl_seat_interface.name && globals_.seat == nullptr) {
     globals_.seat = bind<wl_seat>(registry_, name, &wl_seat_interface, version, 1);
+    wl_seat_add_listener(globals_.seat, &kSeatListener, this);
   } else if (interface == zxdg_output_manager_v1_interface.name) {
     globals_.xdg_output_manager =
         bind<zxdg_output_manager_v1>(registry_, name, &zxdg_output_manager_v1_interface, version, 3);
@@ -287,6 +330,14 @@ void Session::make_virtual_devices() {
     keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(globals_.keyboard_manager,
                                                                         globals_.seat);
   }
+}
+
+// The seat has a keyboard once the virtual one is on it. The wl_keyboard of a version 1 seat
+// cannot be released, so the first one is kept for the session.
+void Session::watch_seat_keyboard(std::uint32_t capabilities) {
+  if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) == 0 || seat_keyboard_ != nullptr) return;
+  seat_keyboard_ = wl_seat_get_keyboard(globals_.seat);
+  wl_keyboard_add_listener(seat_keyboard_, &kKeyboardListener, this);
 }
 
 bool Session::broken() const { return hung_ || wl_display_get_error(display_) != 0; }

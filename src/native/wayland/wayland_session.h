@@ -1,6 +1,6 @@
 // One live connection to a Wayland compositor and what the back end keeps of it: the globals
 // it bound, the outputs and toplevels as their events describe them, the process's virtual
-// pointer and keyboard, and waiting for events with a time limit.
+// pointer and keyboard, the seat's keymap, and waiting for events with a time limit.
 #pragma once
 
 #include <wayland-client.h>
@@ -111,6 +111,10 @@ class Session {
   // null otherwise.
   zwlr_virtual_pointer_v1* pointer() const { return pointer_; }
   zwp_virtual_keyboard_v1* keyboard() const { return keyboard_; }
+  // The name of the keycodes (keycodes_name) of the keymap the seat announced last, which is
+  // what clients read keys with: the keymap of the keyboard typed on last. Empty before the
+  // seat announced one, or when it has no keyboard.
+  const std::string& seat_keymap_name() const { return seat_keymap_name_; }
 
   // Counts the connections one Connection made, so that state tied to a compositor can tell
   // a reconnect from the session it was built on.
@@ -140,6 +144,7 @@ class Session {
   void add_toplevel(zwlr_foreign_toplevel_handle_v1* handle);
   void remove_toplevel(const Toplevel* toplevel);
   void make_virtual_devices();
+  void watch_seat_keyboard(std::uint32_t capabilities);
   friend struct SessionCallbacks;
 
   wl_display* display_ = nullptr;
@@ -154,6 +159,8 @@ class Session {
   bool hung_ = false;  // a round trip went unanswered: the connection is given up
   zwlr_virtual_pointer_v1* pointer_ = nullptr;
   zwp_virtual_keyboard_v1* keyboard_ = nullptr;
+  wl_keyboard* seat_keyboard_ = nullptr;  // only its keymap announcements are read
+  std::string seat_keymap_name_;
   std::uint32_t* next_id_ = nullptr;
   std::uint64_t activations_ = 0;
 };
