@@ -54,10 +54,11 @@ bool is_minimized(const WindowEntry& entry, const WindowContext& context) {
   return !maximised;
 }
 
-// Belongs to the frontmost application. Without both ids the system's own word on the window
-// decides; without that either there is nothing to tell the windows apart, and every window
-// counts as focused.
+// Is the focused window, or belongs to the frontmost application. There, without both ids the
+// system's own word on the window decides; without that either there is nothing to tell the
+// windows apart, and every window counts as focused.
 bool is_focused(const WindowEntry& entry, const WindowContext& context) {
+  if (context.focus_scope == FocusScope::window) return context.frontmost_window == entry.id;
   if (entry.pid && context.frontmost_pid) return *entry.pid == *context.frontmost_pid;
   if (context.frontmost_window) return entry.id == *context.frontmost_window;
   return !entry.pid && !context.frontmost_pid;

@@ -35,12 +35,23 @@ struct WindowEntry {
   std::optional<bool> on_screen;
 };
 
+// Which windows count as focused.
+enum class FocusScope {
+  // Every window of the frontmost process, where the system brings applications to the front;
+  // `frontmost_window` decides only for windows whose pid is unknown.
+  application,
+  // Exactly `frontmost_window`, and none while it is absent, where the system gives the input
+  // focus to one window whatever process owns it.
+  window,
+};
+
 struct WindowContext {
   std::vector<RectD> active_displays;  // bounds, in the system's order
   std::optional<RectD> main_display;
   std::optional<std::int64_t> frontmost_pid;  // absent when unavailable
-  // The id of the window the system names active, for windows whose pid is unknown.
+  // The id of the window the system names active.
   std::optional<std::uint32_t> frontmost_window;
+  FocusScope focus_scope = FocusScope::application;
   // Whether windows under the minimum size are dropped: true where such windows are the
   // system's helpers. False where every window is an application's whatever its size: a
   // tiling compositor may leave one a few pixels, and some report no geometry (0 x 0).

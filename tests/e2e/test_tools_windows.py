@@ -1,6 +1,7 @@
 """list_windows and focus_window through the server, under openbox."""
 
 import json
+import subprocess
 import unittest
 
 import xsession
@@ -42,6 +43,17 @@ class WindowTools(unittest.TestCase):
         self.assertEqual(active_window(self.x), self.target.window)
         self.assertEqual(self.windows()[0]["id"], self.target.window)
         self.target.wait_for(lambda e: e["type"] == "focus_in")
+
+    def test_focus_window_right_after_a_minimise_shows_the_window_with_the_focus(self):
+        wait_for_active_window(self.x, self.other.window)
+        self.server.text("focus_window", id=self.target.window)
+        # The minimise request goes out without waiting for openbox to act on it.
+        subprocess.run(["xdotool", "windowminimize", str(self.target.window)], env=self.x.env(), check=True)
+        self.assertEqual(self.server.text("focus_window", id=self.target.window),
+                         f"focused window {self.target.window} (ZelvanProbe — Zelvan Target Window)")
+        listed = self.windows()
+        self.assertFalse(next(w for w in listed if w["id"] == self.target.window)["minimized"])
+        self.assertEqual([w["id"] for w in listed if w["focused"]], [self.target.window])
 
     def test_focus_window_by_id(self):
         wait_for_active_window(self.x, self.other.window)

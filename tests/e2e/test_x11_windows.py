@@ -1,5 +1,7 @@
 """Window enumeration and activation of the X11 back end, with openbox and without a window manager."""
 
+import os
+import signal
 import subprocess
 import time
 import unittest
@@ -14,6 +16,21 @@ ID, PID, X, Y, WIDTH, HEIGHT, MINIMIZED, FOCUSED, APP, TITLE = range(1, 11)
 def root_property(server, name):
     out = subprocess.run(["xprop", "-root", name], env=server.env(), capture_output=True, text=True).stdout
     return out.strip().split()[-1]
+
+
+def remove_pid(server, window):
+    """The window then carries no _NET_WM_PID, as many clients' windows do not."""
+    subprocess.run(["xprop", "-id", str(window), "-remove", "_NET_WM_PID"], env=server.env(), check=True)
+
+
+def set_pid(server, window, pid):
+    """The window then names `pid` as its process, as a second window of that process would."""
+    subprocess.run(["xprop", "-id", str(window), "-f", "_NET_WM_PID", "32c", "-set", "_NET_WM_PID", str(pid)],
+                   env=server.env(), check=True)
+
+
+def focused_ids(windows):
+    return {int(w[ID]) for w in windows if w[FOCUSED] == "1"}
 
 
 class WithWindowManager(unittest.TestCase):
@@ -61,6 +78,20 @@ class WithWindowManager(unittest.TestCase):
         focused = {wid for wid, w in windows.items() if w[FOCUSED] == "1"}
         self.assertEqual(focused, {second.window})
 
+    def test_only_the_active_window_is_focused_whether_pids_are_missing_or_shared(self):
+        # Two windows without a pid, and two windows of one process.
+        bare = [self.probe(f"no pid {i}", f"200x150+{100 + 250 * i}+100") for i in range(2)]
+        shared = [self.probe(f"one process {i}", f"200x150+{100 + 250 * i}+400") for i in range(2)]
+        for probe in bare:
+            remove_pid(self.x, probe.window)
+        set_pid(self.x, shared[1].window, shared[0].ready["pid"])
+        # openbox activates the newest window once it has taken it on.
+        xsession.wait_for_active_window(self.x, shared[1].window)
+        self.assertEqual(focused_ids(self.driver.run("windows")), {shared[1].window})
+        for target in (bare[0], shared[0], bare[1]):
+            self.driver.run(f"front {target.window}")
+            self.assertEqual(focused_ids(self.driver.run("windows")), {target.window})
+
     def test_dock_windows_are_not_listed(self):
         dock = self.probe("a panel", "1280x30+0+0", dock=True)
         normal = self.probe("normal", "200x200+100+100")
@@ -76,6 +107,9 @@ class WithWindowManager(unittest.TestCase):
         self.assertEqual(int(root_property(self.x, "_NET_ACTIVE_WINDOW"), 16), first.window)
         self.assertEqual(self.windows()[first.window][FOCUSED], "1")
         self.assertEqual(int(self.driver.run("windows")[0][ID]), first.window)
+        # The window that is active already comes to the front again.
+        self.driver.run(f"front {first.window}")
+        self.assertEqual(int(root_property(self.x, "_NET_ACTIVE_WINDOW"), 16), first.window)
 
     def test_a_minimized_window_is_listed_as_minimized_and_comes_back(self):
         probe = self.probe("to minimize", "300x200+100+100")
@@ -85,6 +119,32 @@ class WithWindowManager(unittest.TestCase):
         self.assertEqual(windows[probe.window][MINIMIZED], "1")
         self.driver.run(f"front {probe.window}")
         self.assertEqual(self.windows()[probe.window][MINIMIZED], "0")
+
+    def test_a_window_brought_back_right_after_minimizing_is_listed_shown_and_focused(self):
+        probe = self.probe("minimized and back", "300x200+100+100")
+        other = self.probe("other", "300x200+500+100")
+        xsession.wait_for_active_window(self.x, other.window)
+        self.driver.run(f"front {probe.window}")
+        # The minimise request goes out without waiting for openbox to act on it.
+        subprocess.run(["xdotool", "windowminimize", str(probe.window)], env=self.x.env(), check=True)
+        self.driver.run(f"front {probe.window}")
+        record = self.windows()[probe.window]
+        self.assertEqual((record[MINIMIZED], record[FOCUSED]), ("0", "1"))
+
+    def test_bringing_to_the_front_waits_for_the_manager_to_act_on_the_request(self):
+        probe = self.probe("waited for", "300x200+100+100")
+        xsession.wait_for_active_window(self.x, probe.window)
+        # While openbox is stopped, its properties still name the window active and shown, and
+        # the minimise request waits unread.
+        os.kill(self.wm.pid, signal.SIGSTOP)
+        self.addCleanup(os.kill, self.wm.pid, signal.SIGCONT)
+        subprocess.run(["xdotool", "windowminimize", str(probe.window)], env=self.x.env(), check=True)
+        ok, text = self.driver.attempt(f"front {probe.window}")
+        self.assertEqual((ok, text), (False, "could not bring the app to the front"))
+        os.kill(self.wm.pid, signal.SIGCONT)
+        self.driver.run(f"front {probe.window}")
+        record = self.windows()[probe.window]
+        self.assertEqual((record[MINIMIZED], record[FOCUSED]), ("0", "1"))
 
     def test_a_vanished_window_cannot_be_brought_to_the_front(self):
         probe = self.probe("short-lived", "300x200+100+100")
@@ -109,6 +169,28 @@ class WithoutWindowManager(unittest.TestCase):
             windows = driver.run("windows")
             self.assertEqual(int(windows[0][ID]), lower.window)
             self.assertEqual([w[FOCUSED] for w in windows], ["1", "0"])
+
+    def test_the_window_that_typed_keys_reach_is_the_one_focused(self):
+        with XServer("1280x800") as x, Driver(xsession.driver_binary(), x.env()) as driver, \
+                Probe(xsession.probe_binary(), x, title="left", geometry="300x200+100+100") as left, \
+                Probe(xsession.probe_binary(), x, title="right", geometry="300x200+500+100") as right:
+            for probe in (left, right):
+                remove_pid(x, probe.window)
+            # (who sets the focus, to what; where the pointer is; the windows focused). Focus on
+            # PointerRoot or on the root hands keys to the window under the pointer.
+            cases = [
+                (left, "window", (10, 10), {left.window}),
+                (right, "window", (200, 200), {right.window}),
+                (left, "none", (200, 200), set()),
+                (left, "pointer-root", (600, 150), {right.window}),
+                (left, "pointer-root", (900, 700), set()),
+                (right, "root", (200, 200), {left.window}),
+            ]
+            for setter, focus, pointer, focused in cases:
+                with self.subTest(focus=focus, pointer=pointer):
+                    subprocess.run(["xdotool", "mousemove", *map(str, pointer)], env=x.env(), check=True)
+                    setter.set_focus(focus)
+                    self.assertEqual(focused_ids(driver.run("windows")), focused)
 
 
 if __name__ == "__main__":

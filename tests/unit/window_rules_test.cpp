@@ -272,7 +272,9 @@ TEST(WindowRules, FocusedByFrontmostProcessId) {
     std::optional<std::uint32_t> pid;
     bool focused;
     std::optional<std::uint32_t> frontmost_window = std::nullopt;
+    FocusScope scope = FocusScope::application;
   };
+  constexpr FocusScope kWindow = FocusScope::window;
   const std::vector<FocusedCase> cases = {
       {7, 7, true},
       {7, 8, false},
@@ -288,6 +290,14 @@ TEST(WindowRules, FocusedByFrontmostProcessId) {
       {std::nullopt, std::nullopt, true, 42},
       {7, std::nullopt, true, 42},
       {std::nullopt, 7, false, 41},
+      // Where the focus goes to one window, the pids play no part: the entry's id decides, and
+      // without an active window no window is focused.
+      {7, 7, false, 41, kWindow},
+      {7, 8, true, 42, kWindow},
+      {std::nullopt, std::nullopt, true, 42, kWindow},
+      {std::nullopt, std::nullopt, false, 41, kWindow},
+      {std::nullopt, std::nullopt, false, std::nullopt, kWindow},
+      {7, 7, false, std::nullopt, kWindow},
   };
   for (const FocusedCase& c : cases) {
     WindowEntry entry = editor_window();
@@ -295,11 +305,14 @@ TEST(WindowRules, FocusedByFrontmostProcessId) {
     WindowContext context = default_context();
     context.frontmost_pid = c.frontmost;
     context.frontmost_window = c.frontmost_window;
+    context.focus_scope = c.scope;
     const auto records = build_one(entry, context);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].focused, c.focused)
         << "frontmost " << c.frontmost.value_or(-1) << ", pid "
-        << (c.pid ? std::to_string(*c.pid) : "none");
+        << (c.pid ? std::to_string(*c.pid) : "none") << ", active window "
+        << (c.frontmost_window ? std::to_string(*c.frontmost_window) : "none")
+        << (c.scope == kWindow ? ", window scope" : "");
   }
 }
 
@@ -314,18 +327,41 @@ TEST(WindowRules, WhereSmallWindowsAreNoHelpersWindowsStayListedAtSizeZero) {
   EXPECT_EQ(records[0], (WindowRecord{"Editor", "notes.txt", 42, 300, 0, 0, 0, 0, false, true}));
 }
 
+// Another window like the editor's, with its own id and owner.
+WindowEntry editor_like_window(std::uint32_t id, std::optional<std::uint32_t> pid) {
+  WindowEntry entry = editor_window();
+  entry.id = id;
+  entry.pid = pid;
+  return entry;
+}
+
 TEST(WindowRules, EveryWindowOfTheFrontmostApplicationIsFocused) {
-  WindowEntry a = editor_window();
-  WindowEntry b = editor_window();
-  b.id = 43;
-  WindowEntry other = editor_window();
-  other.id = 44;
-  other.pid = 301;
-  const auto records = build_window_records({a, b, other}, default_context());
+  const auto records = build_window_records(
+      {editor_window(), editor_like_window(43, 300), editor_like_window(44, 301)},
+      default_context());
   ASSERT_EQ(records.size(), 3u);
   EXPECT_TRUE(records[0].focused);
   EXPECT_TRUE(records[1].focused);
   EXPECT_FALSE(records[2].focused);
+}
+
+TEST(WindowRules, WhereTheFocusGoesToOneWindowOnlyThatWindowIsFocused) {
+  // Two windows of the frontmost process and two without a pid; the second of each is active
+  // in turn.
+  const std::vector<WindowEntry> entries = {editor_window(), editor_like_window(43, 300),
+                                            editor_like_window(44, std::nullopt),
+                                            editor_like_window(45, std::nullopt)};
+  WindowContext context = default_context();
+  context.focus_scope = FocusScope::window;
+  for (std::uint32_t active : {43u, 45u}) {
+    context.frontmost_window = active;
+    std::vector<bool> focused;
+    for (const WindowRecord& r : build_window_records(entries, context)) {
+      focused.push_back(r.focused);
+    }
+    EXPECT_EQ(focused, (std::vector<bool>{false, active == 43, false, active == 45}))
+        << "active " << active;
+  }
 }
 
 }  // namespace

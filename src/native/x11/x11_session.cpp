@@ -125,6 +125,17 @@ std::expected<void, std::string> check_connection(const Session& session) {
   return await_server(session, std::chrono::milliseconds{0});
 }
 
+XcbPtr<xcb_generic_event_t> next_event(const Session& session, Clock::time_point deadline) {
+  xcb_flush(session.conn);
+  while (true) {
+    XcbPtr<xcb_generic_event_t> event(xcb_poll_for_event(session.conn));
+    if (event || xcb_connection_has_error(session.conn) != 0 ||
+        wait_readable(xcb_get_file_descriptor(session.conn), deadline) != WaitOutcome::ready) {
+      return event;
+    }
+  }
+}
+
 bool sync(const Session& session) {
   return wait_reply(session, xcb_get_input_focus_reply, xcb_get_input_focus(session.conn))
       .has_value();

@@ -99,6 +99,11 @@ std::expected<void, std::string> check_connection(const Session& session);
 // Like check_connection, but a server that fell silent gets up to `grace` to answer again.
 std::expected<void, std::string> await_server(const Session& session, std::chrono::milliseconds grace);
 
+// The next event (an X error of an unchecked request is one too), waited for until `deadline`;
+// nothing once that passes, the connection breaks or a stop request ends the wait.
+XcbPtr<xcb_generic_event_t> next_event(const Session& session,
+                                       std::chrono::steady_clock::time_point deadline);
+
 // Flushes and waits for a round trip, so the server has handled everything sent before.
 bool sync(const Session& session);
 

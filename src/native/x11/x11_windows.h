@@ -13,7 +13,8 @@
 namespace zelvan::x11 {
 
 // The client windows, front-most first, with geometry in global points; dock and desktop
-// windows and those that vanished while they were read are left out. `monitors` give the
+// windows and those that vanished while they were read are left out. The context names the
+// one client that typed keys reach as the only focused window. `monitors` give the
 // conversion from root coordinates.
 struct WindowScan {
   std::vector<WindowEntry> entries;
@@ -21,8 +22,9 @@ struct WindowScan {
 };
 WindowScan scan_windows(const Session& session, const std::vector<MonitorRect>& monitors);
 
-// Asks the window manager to activate `window` and waits until it has; without one, raises
-// the window and gives it the input focus.
+// Asks the window manager to activate `window` and waits, at most a second, until it has
+// made the window active, viewable and not hidden; without one, raises the window and gives
+// it the input focus.
 std::expected<void, std::string> activate_window(const Session& session, xcb_window_t window);
 
 // Whether a window manager that keeps _NET_ACTIVE_WINDOW names no client of its list as
