@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "native/linux/shared/display_generation.h"
 #include "native/wayland/compositor_support.h"
 #include "native/wayland/protocols/wlr-foreign-toplevel-management-unstable-v1-client.h"
 #include "native/wayland/sway_ipc.h"
@@ -61,6 +62,13 @@ class WaylandDesktop final : public Desktop {
     auto session = fresh_session();
     if (!session) return std::unexpected("cannot list displays: " + session.error());
     return layout_displays((*session)->output_records());
+  }
+
+  // Reading the events that arrived is enough: the compositor tells of every output change.
+  std::optional<std::uint64_t> display_generation() override {
+    auto session = connection_->session();
+    if (!session) return displays_.value();
+    return displays_.observe((*session)->generation, (*session)->output_changes());
   }
 
   std::expected<CapturedImage, std::string> capture_display(std::uint32_t id) override {
@@ -145,6 +153,7 @@ class WaylandDesktop final : public Desktop {
   }
 
   std::shared_ptr<Connection> connection_;
+  linux_shared::DisplayGeneration displays_;
 };
 
 }  // namespace

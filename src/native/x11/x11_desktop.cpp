@@ -3,6 +3,7 @@
 // global points, i.e. root pixels measured from the primary monitor's top-left corner.
 #include <memory>
 
+#include "native/linux/shared/display_generation.h"
 #include "native/x11/x11_desktop.h"
 #include "native/x11/x11_capture.h"
 #include "native/x11/x11_connection.h"
@@ -29,6 +30,20 @@ class X11Desktop final : public Desktop {
     auto monitors = current_monitors();
     if (!monitors) return std::unexpected("cannot list displays: " + monitors.error());
     return x11::layout_displays(*monitors);
+  }
+
+  // The events already read tell of every change; they are read without waiting, even from a
+  // server that fell silent. Without a usable session the next request connects anyway.
+  std::optional<std::uint64_t> display_generation() override {
+    x11::Session* session = connection_->current();
+    if (session != nullptr && xcb_connection_has_error(session->conn) == 0) {
+      x11::read_events(*session);
+    } else if (auto fresh = connection_->session()) {
+      session = *fresh;
+    } else {
+      return displays_.value();
+    }
+    return displays_.observe(session->generation, session->display_changes);
   }
 
   std::expected<CapturedImage, std::string> capture_display(std::uint32_t id) override {
@@ -90,6 +105,7 @@ class X11Desktop final : public Desktop {
   }
 
   std::shared_ptr<x11::Connection> connection_ = std::make_shared<x11::Connection>();
+  linux_shared::DisplayGeneration displays_;
   // Declared after the connection, so that it is released while the connection is still there.
   x11::Capturer capturer_;
 };

@@ -71,8 +71,7 @@ std::expected<std::vector<MonitorRect>, std::string> query_monitors(const Sessio
     xinerama = std::move(*heads);
   }
   if (auto alive = check_connection(session); !alive) return std::unexpected(alive.error());
-  const MonitorRect whole{"", 0, 0, session.screen->width_in_pixels,
-                          session.screen->height_in_pixels, true};
+  const MonitorRect whole{"", 0, 0, session.root_width, session.root_height, true};
   return choose_monitors(*randr, xinerama, whole);
 }
 
