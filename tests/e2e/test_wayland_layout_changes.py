@@ -27,10 +27,7 @@ class HeadlessOutputChanges(unittest.TestCase):
     def setUp(self):
         self.sway, self.server = wsession.start_session(self, outputs=OUTPUTS)
         # The probe fills HEADLESS-1, whose top-left is the origin: its positions are global.
-        self.probe = wsession.Probe(wsession.probe_binary(), self.sway, title="layout")
-        self.addCleanup(self.probe.stop)
-        self.probe.wait_for(lambda e: e["type"] == "focus_in")
-        self.probe.received()
+        self.probe = wsession.focused_probe(self, self.sway, "layout")
 
     def tearDown(self):
         if self.server.proc.poll() is None:
@@ -148,10 +145,7 @@ class RemovedOutput(unittest.TestCase):
         server = xsession.McpServer(xsession.SERVER_BINARY, nested.env())
         self.addCleanup(server.stop)
         # The probe fills WL-1, whose top-left is the origin.
-        probe = wsession.Probe(wsession.probe_binary(), nested, title="remaining")
-        self.addCleanup(probe.stop)
-        probe.wait_for(lambda e: e["type"] == "focus_in")
-        probe.received()
+        probe = wsession.focused_probe(self, nested, "remaining")
 
         info, _ = xsession.screenshot(self, server, display=1)
         self.assertEqual((info["name"], info["screen_origin"]), ("WL-2", [1280, 0]))
