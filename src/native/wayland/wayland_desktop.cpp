@@ -64,11 +64,15 @@ class WaylandDesktop final : public Desktop {
     return layout_displays((*session)->output_records());
   }
 
-  // Reading the events that arrived is enough: the compositor tells of every output change.
+  // From the output events that arrived, read without waiting and without connecting: the
+  // request that needs a compositor connects, and fails as it always did.
   std::optional<std::uint64_t> display_generation() override {
-    auto session = connection_->session();
-    if (!session) return displays_.value();
-    return displays_.observe((*session)->generation, (*session)->output_changes());
+    Session* session = connection_->current();
+    if (session == nullptr) return displays_.value();
+    session->poll_events();
+    // A lost session is replaced at the next use, by a compositor whose outputs may differ.
+    if (session->broken()) return std::nullopt;
+    return displays_.observe(session->generation, session->output_changes());
   }
 
   std::expected<CapturedImage, std::string> capture_display(std::uint32_t id) override {

@@ -97,14 +97,12 @@ std::expected<void, std::string> select_display_events(Session& session) {
   return {};
 }
 
-bool display_change(Session& session, const xcb_generic_event_t& event) {
+// Whether `event` tells of a display change. The size a root ConfigureNotify gives is not
+// used: with Xinerama it is the first screen's, not the joined root's.
+bool display_change(const Session& session, const xcb_generic_event_t& event) {
   const std::uint8_t type = event.response_type & 0x7f;
   if (type == XCB_CONFIGURE_NOTIFY) {
-    const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-    if (configure.window != session.root) return false;
-    session.root_width = configure.width;
-    session.root_height = configure.height;
-    return true;
+    return reinterpret_cast<const xcb_configure_notify_event_t&>(event).window == session.root;
   }
   const auto randr = session.randr_first_event;
   return randr && (type == *randr + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == *randr + XCB_RANDR_NOTIFY);

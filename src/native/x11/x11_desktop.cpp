@@ -32,17 +32,14 @@ class X11Desktop final : public Desktop {
     return x11::layout_displays(*monitors);
   }
 
-  // The events already read tell of every change; they are read without waiting, even from a
-  // server that fell silent. Without a usable session the next request connects anyway.
+  // From the events that arrived, read without waiting (even on a server that fell silent) and
+  // without connecting: the request that needs a server connects, and fails as it always did.
   std::optional<std::uint64_t> display_generation() override {
     x11::Session* session = connection_->current();
-    if (session != nullptr && xcb_connection_has_error(session->conn) == 0) {
-      x11::read_events(*session);
-    } else if (auto fresh = connection_->session()) {
-      session = *fresh;
-    } else {
-      return displays_.value();
-    }
+    if (session == nullptr) return displays_.value();
+    x11::read_events(*session);
+    // A lost session is replaced at the next use, by a server whose displays may differ.
+    if (xcb_connection_has_error(session->conn) != 0) return std::nullopt;
     return displays_.observe(session->generation, session->display_changes);
   }
 
