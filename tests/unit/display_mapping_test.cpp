@@ -117,6 +117,10 @@ class MapPointTest : public ::testing::Test {
     return map_point(state, JsonValue::object({{"x", std::move(x)}, {"y", std::move(y)}}), "x",
                      "y");
   }
+  // What map answers when it fails with `text`, to compare with whatever it answered.
+  static std::expected<ScreenPoint, std::string> failure(std::string_view text) {
+    return std::unexpected(std::string(text));
+  }
 };
 
 TEST_F(MapPointTest, ScalesClampsAndRoundsOnTheMappedDisplay) {
@@ -181,7 +185,7 @@ TEST_F(MapPointTest, SetsUpTheDefaultDisplayBeforeAnyScreenshot) {
   EXPECT_EQ(map(JsonValue(1400.0), JsonValue(909.0)), (ScreenPoint{999, 649}));
   EXPECT_EQ(state.screen_mapping, (ScreenMapping{1, 0, 0, 1000, 982, 1400, 1375}));
   desktop.displays.clear();
-  EXPECT_EQ(map(JsonValue(0.0), JsonValue(0.0)).error(), "no displays found");
+  EXPECT_EQ(map(JsonValue(0.0), JsonValue(0.0)), failure("no displays found"));
 }
 
 TEST_F(MapPointTest, FailuresLeaveTheStateAlone) {
@@ -248,12 +252,12 @@ TEST_F(ChangedDisplays, PositionsFailOnceTheScreenshotsDisplayIsGoneOrDifferent)
     const auto mapping = state.screen_mapping;
     const auto last = state.last_display;
     const auto mapped = state.mapped_display;
-    EXPECT_EQ(map(JsonValue(700.0), JsonValue(454.5)).error(), kDisplayChangedText) << name;
+    EXPECT_EQ(map(JsonValue(700.0), JsonValue(454.5)), failure(kDisplayChangedText)) << name;
     EXPECT_EQ(state.screen_mapping, mapping) << name;
     EXPECT_EQ(state.last_display, last) << name;
     EXPECT_EQ(state.mapped_display, mapped) << name;
     // It stays refused until a screenshot of the display as it is now.
-    EXPECT_EQ(map(JsonValue(700.0), JsonValue(454.5)).error(), kDisplayChangedText) << name;
+    EXPECT_EQ(map(JsonValue(700.0), JsonValue(454.5)), failure(kDisplayChangedText)) << name;
 
     desktop.displays.clear();
     SetUp();
@@ -301,14 +305,14 @@ TEST_F(ChangedDisplays, TheDisplaysAreListedOnlyWhenTheGenerationMoved) {
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(map(JsonValue(1.0), JsonValue(1.0)));
   EXPECT_EQ(lists(), start + 4);
   main().width = 1000;
-  EXPECT_EQ(map(JsonValue(1.0), JsonValue(1.0)).error(), kDisplayChangedText);
+  EXPECT_EQ(map(JsonValue(1.0), JsonValue(1.0)), failure(kDisplayChangedText));
 }
 
 TEST_F(ChangedDisplays, DisplaysThatCannotBeListedAfterAChangeFailTheCall) {
   main().x = 5;
   desktop.display_list_error = "CGGetActiveDisplayList failed: CGError(1001)";
-  EXPECT_EQ(map(JsonValue(1.0), JsonValue(1.0)).error(),
-            "cannot list displays: CGGetActiveDisplayList failed: CGError(1001)");
+  EXPECT_EQ(map(JsonValue(1.0), JsonValue(1.0)),
+            failure("cannot list displays: CGGetActiveDisplayList failed: CGError(1001)"));
   // Back where the screenshot showed it, the display maps again.
   desktop.display_list_error.reset();
   main().x = 0;
