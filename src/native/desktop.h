@@ -206,6 +206,11 @@ class Desktop {
   virtual std::expected<std::vector<std::uint32_t>, std::string> active_display_ids() = 0;
   virtual std::expected<std::vector<DisplayInfo>, std::string> list_displays() = 0;
   virtual std::expected<CapturedImage, std::string> capture_display(std::uint32_t id) = 0;
+  // A count that moves whenever the desktop learns that its displays may have changed (one
+  // added, removed, moved, resized or rescaled, or a new connection to its display server),
+  // known from the events that have arrived, without asking the system. Absent where the
+  // desktop cannot tell: the displays are then listed again.
+  virtual std::optional<std::uint64_t> display_generation() { return std::nullopt; }
   // After an idle period: gives back what captures keep between calls (a shared-memory
   // segment, buffers); the next capture makes them anew.
   virtual void release_capture_memory() {}

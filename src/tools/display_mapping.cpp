@@ -30,16 +30,66 @@ std::int32_t map_axis(double pixel, std::uint32_t image_size, std::uint32_t poin
       global, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
+void store_mapping(ServerState& state, std::uint64_t chosen, const DisplayInfo& display, ImageSize image,
+                   std::optional<std::uint64_t> generation, bool shown) {
+  state.screen_mapping = ScreenMapping{display.index,  display.x,   display.y,   display.width,
+                                       display.height, image.width, image.height};
+  state.last_display = chosen;
+  state.mapped_display = MappedDisplay{display, generation, shown};
+}
+
 // map_point's set-up before any screenshot: the default display, as if it had been captured.
-std::expected<void, std::string> set_up_implicit_mapping(ServerState& state) {
+std::expected<void, std::string> set_up_implicit_mapping(ServerState& state,
+                                                         const std::vector<DisplayInfo>& displays,
+                                                         std::optional<std::uint64_t> generation) {
+  auto chosen = select_display(state, displays, std::nullopt);
+  if (!chosen) return std::unexpected(std::move(chosen.error()));
+  const DisplayInfo& display = displays[*chosen];
+  store_mapping(state, *chosen, display, screenshot_size(display.physical_width, display.physical_height),
+                generation, false);
+  return {};
+}
+
+// The same display for the client's positions: its place in the list and whether it is
+// primary may change, not what the screenshot showed.
+bool same_display(const DisplayInfo& a, const DisplayInfo& b) {
+  return a.name == b.name && a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
+         a.physical_width == b.physical_width && a.physical_height == b.physical_height &&
+         a.scale_factor == b.scale_factor;
+}
+
+// Whether the mapped display is in `displays` as it was mapped; if so, the mapping follows it
+// to its entry and takes `generation` as seen.
+bool follow_mapped_display(ServerState& state, const std::vector<DisplayInfo>& displays,
+                           std::optional<std::uint64_t> generation) {
+  MappedDisplay& mapped = *state.mapped_display;
+  const auto found = std::ranges::find_if(
+      displays, [&](const DisplayInfo& d) { return same_display(d, mapped.display); });
+  if (found == displays.end()) return false;
+  const auto entry = static_cast<std::uint64_t>(found - displays.begin());
+  state.screen_mapping->display = found->index;
+  state.last_display = entry;
+  mapped.display.index = found->index;
+  mapped.generation = generation;
+  return true;
+}
+
+// A mapping that stands for what the client saw: set up when there is none, checked against
+// the displays when the desktop's generation moved since it was made (or it cannot tell).
+std::expected<void, std::string> current_mapping(ServerState& state) {
+  const auto generation = state.desktop.display_generation();
+  if (state.screen_mapping &&
+      (!state.mapped_display || (generation && generation == state.mapped_display->generation))) {
+    return {};
+  }
   auto displays = state.desktop.list_displays();
   if (!displays) return std::unexpected(std::move(displays.error()));
-  auto chosen = select_display(state, *displays, std::nullopt);
-  if (!chosen) return std::unexpected(std::move(chosen.error()));
-  const DisplayInfo& display = (*displays)[*chosen];
-  record_mapping(state, *chosen, display,
-                 screenshot_size(display.physical_width, display.physical_height));
-  return {};
+  if (state.screen_mapping) {
+    if (follow_mapped_display(state, *displays, generation)) return {};
+    if (state.mapped_display->shown) return std::unexpected(std::string(kDisplayChangedText));
+    // The client never saw the implicit mapping's display: it maps the default one anew.
+  }
+  return set_up_implicit_mapping(state, *displays, generation);
 }
 
 }  // namespace
@@ -81,10 +131,8 @@ ImageSize screenshot_size(std::uint32_t width, std::uint32_t height) {
 }
 
 void record_mapping(ServerState& state, std::uint64_t chosen, const DisplayInfo& display,
-                    ImageSize image) {
-  state.screen_mapping = ScreenMapping{display.index,  display.x,   display.y,   display.width,
-                                       display.height, image.width, image.height};
-  state.last_display = chosen;
+                    ImageSize image, std::optional<std::uint64_t> generation) {
+  store_mapping(state, chosen, display, image, generation, true);
 }
 
 std::expected<ScreenPoint, std::string> map_point(ServerState& state, const JsonValue& arguments,
@@ -95,10 +143,7 @@ std::expected<ScreenPoint, std::string> map_point(ServerState& state, const Json
   const auto y = required_number(arguments, y_key);
   if (!y) return std::unexpected(y.error());
 
-  if (!state.screen_mapping) {
-    if (auto set_up = set_up_implicit_mapping(state); !set_up)
-      return std::unexpected(set_up.error());
-  }
+  if (auto ready = current_mapping(state); !ready) return std::unexpected(std::move(ready.error()));
   const ScreenMapping& m = *state.screen_mapping;
   return ScreenPoint{map_axis(*x, m.image_width, m.width, m.origin_x),
                      map_axis(*y, m.image_height, m.height, m.origin_y)};

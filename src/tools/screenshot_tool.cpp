@@ -70,6 +70,8 @@ JsonValue information(const DisplayInfo& display, const Shot& shot) {
 // The state changes only once the PNG exists; every earlier failure leaves it as it was.
 ToolOutcome screenshot_tool(ServerState& state, const JsonValue& arguments) {
   Desktop& desktop = state.desktop;
+  // Taken first, so that a change while the screenshot is made shows at the next position.
+  const auto generation = desktop.display_generation();
   auto displays = desktop.list_displays();
   if (!displays) return std::unexpected(std::move(displays.error()));
   auto chosen = select_display(state, *displays, requested_display(arguments));
@@ -109,7 +111,7 @@ ToolOutcome screenshot_tool(ServerState& state, const JsonValue& arguments) {
     return std::unexpected((arrival_failed ? "screen capture failed: " : "png encode failed: ") + png.error());
   }
 
-  record_mapping(state, index, display, shot.size);
+  record_mapping(state, index, display, shot.size, generation);
   std::string text = to_json(information(display, shot));
   ToolResult result;
   result.content.emplace_back(

@@ -258,5 +258,15 @@ def start_session(case, outputs=OUTPUTS):
     return sway, server
 
 
+def focused_probe(case, session, title):
+    """For a unittest case: a probe on `session` (a sway), once it has the keyboard focus and
+    its first events are taken; stopped when the case ends."""
+    probe = Probe(probe_binary(), session, title=title)
+    case.addCleanup(probe.stop)
+    probe.wait_for(lambda e: e["type"] == "focus_in")
+    probe.received()
+    return probe
+
+
 def probe_binary():
     return xsession.tool_path(xsession.SERVER_BINARY, "wayland-probe")

@@ -77,9 +77,10 @@ TEST(XwaylandGuard, EveryOperationRefusesOverXwaylandAndAnXSessionPassesThrough)
   EXPECT_EQ(guarded->permission_shortfall(Permission::accessibility), why);
   EXPECT_EQ(fake.open_input_calls, 0u);
   EXPECT_TRUE(fake.requests.empty());
-  // What captures keep is given back all the same.
+  // What captures keep is given back all the same, and the display generation is X11's.
   guarded->release_capture_memory();
   EXPECT_EQ(fake.capture_memory_releases, 1);
+  EXPECT_EQ(guarded->display_generation(), fake.display_generation());
 
   // The same display, renamed as an X session's monitor would be: everything passes through.
   fake.displays.clear();

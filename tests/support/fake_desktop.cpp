@@ -127,15 +127,31 @@ std::expected<std::vector<std::uint32_t>, std::string> FakeDesktop::active_displ
   return ids;
 }
 
-std::expected<std::vector<DisplayInfo>, std::string> FakeDesktop::list_displays() {
-  if (display_list_error) return std::unexpected("cannot list displays: " + *display_list_error);
+std::vector<DisplayInfo> FakeDesktop::display_infos() const {
   std::vector<DisplayInfo> list;
   for (std::size_t i = 0; i < displays.size(); ++i) {
     list.push_back(displays[i].info);
     list.back().index = i;
   }
+  return list;
+}
+
+std::expected<std::vector<DisplayInfo>, std::string> FakeDesktop::list_displays() {
+  ++list_displays_calls;
+  if (display_list_error) return std::unexpected("cannot list displays: " + *display_list_error);
+  auto list = display_infos();
   if (after_list_displays) after_list_displays();
   return list;
+}
+
+std::optional<std::uint64_t> FakeDesktop::display_generation() {
+  if (!reports_display_generation) return std::nullopt;
+  auto now = display_infos();
+  if (now != generation_displays_) {
+    generation_displays_ = std::move(now);
+    ++generation_;
+  }
+  return generation_;
 }
 
 CapturedImage packed_capture(std::uint32_t width, std::uint32_t height,

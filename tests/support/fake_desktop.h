@@ -136,6 +136,11 @@ class FakeDesktop final : public Desktop {
   std::optional<std::string> display_ids_error;   // active_display_ids fails with this cause
   // Called between list_displays and active_display_ids, to make displays vanish.
   std::function<void()> after_list_displays;
+  std::size_t list_displays_calls = 0;
+  // display_generation moves whenever the displays' descriptions differ from those it saw
+  // last, as a desktop that learns of every change from its events; with this false it
+  // cannot tell, as a desktop without such events.
+  bool reports_display_generation = true;
 
   std::vector<WindowRecord> windows;
   std::optional<std::string> window_list_error;
@@ -174,6 +179,7 @@ class FakeDesktop final : public Desktop {
   std::expected<std::vector<std::uint32_t>, std::string> active_display_ids() override;
   std::expected<std::vector<DisplayInfo>, std::string> list_displays() override;
   std::expected<CapturedImage, std::string> capture_display(std::uint32_t id) override;
+  std::optional<std::uint64_t> display_generation() override;
   void release_capture_memory() override { ++capture_memory_releases; }
   int capture_memory_releases = 0;
   std::expected<std::vector<WindowRecord>, std::string> enumerate_windows() override;
@@ -189,7 +195,11 @@ class FakeDesktop final : public Desktop {
   std::expected<std::unique_ptr<InputBackend>, std::string> open_input() override;
 
  private:
+  std::vector<DisplayInfo> display_infos() const;
+
   Clock& clock_;
+  std::vector<DisplayInfo> generation_displays_;
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace zelvan::testing

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
+#include <stdexcept>
+#include <utility>
 
 #include "support/fake_desktop.h"
 
@@ -113,6 +117,10 @@ class MapPointTest : public ::testing::Test {
     return map_point(state, JsonValue::object({{"x", std::move(x)}, {"y", std::move(y)}}), "x",
                      "y");
   }
+  // What map answers when it fails with `text`, to compare with whatever it answered.
+  static std::expected<ScreenPoint, std::string> failure(std::string_view text) {
+    return std::unexpected(std::string(text));
+  }
 };
 
 TEST_F(MapPointTest, ScalesClampsAndRoundsOnTheMappedDisplay) {
@@ -166,9 +174,18 @@ TEST_F(MapPointTest, SetsUpTheDefaultDisplayBeforeAnyScreenshot) {
   EXPECT_EQ(state.screen_mapping, (ScreenMapping{1, 0, 0, 1512, 982, 1400, 909}));
   EXPECT_EQ(state.last_display, 1u);
 
-  // The mapping stays even when the displays change afterwards.
-  desktop.displays.clear();
+  // While the displays stay as they were, the mapping stands and they are not listed again.
+  const std::size_t lists = desktop.list_displays_calls;
   EXPECT_EQ(map(JsonValue(0.0), JsonValue(0.0)), (ScreenPoint{0, 0}));
+  EXPECT_EQ(desktop.list_displays_calls, lists);
+
+  // The client never saw this display, so once it changes the default display is mapped anew.
+  desktop.displays[1].info.width = 1000;
+  desktop.displays[1].info.physical_width = 2000;
+  EXPECT_EQ(map(JsonValue(1400.0), JsonValue(909.0)), (ScreenPoint{999, 649}));
+  EXPECT_EQ(state.screen_mapping, (ScreenMapping{1, 0, 0, 1000, 982, 1400, 1375}));
+  desktop.displays.clear();
+  EXPECT_EQ(map(JsonValue(0.0), JsonValue(0.0)), failure("no displays found"));
 }
 
 TEST_F(MapPointTest, FailuresLeaveTheStateAlone) {
@@ -192,6 +209,114 @@ TEST_F(MapPointTest, FailuresLeaveTheStateAlone) {
   EXPECT_EQ(map(JsonValue(1.0), JsonValue(1.0)).error(), "no displays found");
   EXPECT_FALSE(state.screen_mapping);
   EXPECT_FALSE(state.last_display);
+}
+
+// After a screenshot of the display "Main" (entry 1, 1512 x 982 points at 3024 x 1964
+// pixels, shown at 1400 x 909), the displays change before the next position.
+class ChangedDisplays : public MapPointTest {
+ protected:
+  void SetUp() override {
+    desktop.add_display(FakeDesktop::make_display("Side", -1280, 0, 1280, 800, 1.0f, false, 4));
+    desktop.add_display(FakeDesktop::make_display("Main", 0, 0, 1512, 982, 2.0f, true, 9));
+    screenshot_of_main();
+  }
+
+  void screenshot_of_main() {
+    const auto generation = desktop.display_generation();
+    const auto displays = desktop.list_displays();
+    record_mapping(state, 1, (*displays)[1], {1400, 909}, generation);
+  }
+
+  DisplayInfo& main() {
+    for (auto& d : desktop.displays) {
+      if (d.info.name == "Main") return d.info;
+    }
+    throw std::logic_error("no display Main");
+  }
+};
+
+TEST_F(ChangedDisplays, PositionsFailOnceTheScreenshotsDisplayIsGoneOrDifferent) {
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"removed", [&] { desktop.displays.pop_back(); }},
+      {"moved right", [&] { main().x = 1; }},
+      {"moved down", [&] { main().y = -10; }},
+      {"narrower", [&] { main().width = 1280; }},
+      {"lower", [&] { main().height = 800; }},
+      {"other pixel size", [&] { main().physical_width = main().physical_height = 1000; }},
+      {"other scale factor", [&] { main().scale_factor = 1.0f; }},
+      {"renamed", [&] { main().name = "Other"; }},
+      {"replaced by another", [&] { desktop.displays[1] = FakeDesktop::make_display("Next", 0, 0, 1512, 982, 2.0f, true, 9); }},
+  };
+  for (const auto& [name, change] : changes) {
+    change();
+    const auto mapping = state.screen_mapping;
+    const auto last = state.last_display;
+    const auto mapped = state.mapped_display;
+    EXPECT_EQ(map(JsonValue(700.0), JsonValue(454.5)), failure(kDisplayChangedText)) << name;
+    EXPECT_EQ(state.screen_mapping, mapping) << name;
+    EXPECT_EQ(state.last_display, last) << name;
+    EXPECT_EQ(state.mapped_display, mapped) << name;
+    // It stays refused until a screenshot of the display as it is now.
+    EXPECT_EQ(map(JsonValue(700.0), JsonValue(454.5)), failure(kDisplayChangedText)) << name;
+
+    desktop.displays.clear();
+    SetUp();
+    EXPECT_EQ(map(JsonValue(700.0), JsonValue(454.5)), (ScreenPoint{756, 491})) << name;
+  }
+}
+
+TEST_F(ChangedDisplays, TheDisplayStillShownKeepsItsMappingWhereverItIsListed) {
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"another display moved", [&] { desktop.displays[0].info.x = -1000; }},
+      {"another display resized", [&] { desktop.displays[0].info.height = 1200; }},
+      {"no longer primary", [&] { main().is_primary = false; }},
+      {"a display added after it", [&] { desktop.add_display(FakeDesktop::make_display("Far", 1512, 0, 800, 600, 1.0f, false, 5)); }},
+      {"the display before it removed", [&] { desktop.displays.erase(desktop.displays.begin()); }},
+      {"a display added before it", [&] {
+         desktop.displays.insert(desktop.displays.begin(), FakeDesktop::make_display("Top", 0, -600, 800, 600, 1.0f, false, 6));
+       }},
+  };
+  for (const auto& [name, change] : changes) {
+    change();
+    EXPECT_EQ(map(JsonValue(700.0), JsonValue(454.5)), (ScreenPoint{756, 491})) << name;
+    // The mapping names the display's entry now, so that the next screenshot shows it again.
+    const auto entry = static_cast<std::uint64_t>(
+        std::ranges::find(desktop.displays, std::string("Main"), [](const auto& d) { return d.info.name; }) -
+        desktop.displays.begin());
+    EXPECT_EQ(state.last_display, entry) << name;
+    EXPECT_EQ(state.screen_mapping->display, entry) << name;
+    EXPECT_EQ(state.screen_mapping->image_width, 1400u) << name;
+  }
+}
+
+TEST_F(ChangedDisplays, TheDisplaysAreListedOnlyWhenTheGenerationMoved) {
+  const auto lists = [&] { return desktop.list_displays_calls; };
+  const std::size_t start = lists();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(map(JsonValue(1.0), JsonValue(1.0)));
+  EXPECT_EQ(lists(), start);
+
+  // A change elsewhere is looked at once, then the generation is known again.
+  desktop.displays[0].info.x = -1000;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(map(JsonValue(1.0), JsonValue(1.0)));
+  EXPECT_EQ(lists(), start + 1);
+
+  // A desktop that cannot tell has its displays listed for every position.
+  desktop.reports_display_generation = false;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(map(JsonValue(1.0), JsonValue(1.0)));
+  EXPECT_EQ(lists(), start + 4);
+  main().width = 1000;
+  EXPECT_EQ(map(JsonValue(1.0), JsonValue(1.0)), failure(kDisplayChangedText));
+}
+
+TEST_F(ChangedDisplays, DisplaysThatCannotBeListedAfterAChangeFailTheCall) {
+  main().x = 5;
+  desktop.display_list_error = "CGGetActiveDisplayList failed: CGError(1001)";
+  EXPECT_EQ(map(JsonValue(1.0), JsonValue(1.0)),
+            failure("cannot list displays: CGGetActiveDisplayList failed: CGError(1001)"));
+  // Back where the screenshot showed it, the display maps again.
+  desktop.display_list_error.reset();
+  main().x = 0;
+  EXPECT_EQ(map(JsonValue(1.0), JsonValue(1.0)), (ScreenPoint{1, 1}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "native/linux/shared/display_generation.h"
 #include "native/linux/shared/held_keys.h"
 #include "native/linux/shared/input_link.h"
 #include "native/linux/shared/reconnecting_connection.h"
@@ -302,6 +303,19 @@ struct TimedFixture {
   std::function<int()> open = [log = log] { return log->open(); };
   std::function<void(int)> close = [log = log](int handle) { log->close(handle); };
 };
+
+TEST(DisplayGeneration, MovesWithEachChangeCountedAndEachNewSessionOnly) {
+  DisplayGeneration generation;
+  EXPECT_EQ(generation.value(), 0u);
+  EXPECT_EQ(generation.observe(1, 0), 1u);  // the first session
+  EXPECT_EQ(generation.observe(1, 0), 1u);
+  EXPECT_EQ(generation.observe(1, 2), 2u);  // changes read from its events
+  EXPECT_EQ(generation.observe(1, 2), 2u);
+  // A new session whose own count happens to be the same is another layout all the same.
+  EXPECT_EQ(generation.observe(2, 2), 3u);
+  EXPECT_EQ(generation.observe(2, 0), 4u);
+  EXPECT_EQ(generation.value(), 4u);
+}
 
 TEST(TimedConnect, ASetupDoneInTimeIsTakenAndTheNextCallStartsAnother) {
   TimedFixture f;

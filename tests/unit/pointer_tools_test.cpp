@@ -228,6 +228,28 @@ TEST_F(PointerTools, WithoutAccessibilityNothingIsPostedUntilItIsGranted) {
   EXPECT_EQ(log().size(), 3u);
 }
 
+TEST_F(PointerTools, EveryToolRefusesADisplayThatChangedSinceTheScreenshot) {
+  const char* const calls[][2] = {
+      {"move", R"({"x":100,"y":200})"},
+      {"click", R"({"x":100,"y":200,"button":"right"})"},
+      {"double_click", R"({"x":100,"y":200})"},
+      {"drag", R"({"x1":100,"y1":200,"x2":300,"y2":400})"},
+      {"scroll", R"({"x":100,"y":200,"dy":2})"},
+  };
+  ASSERT_FALSE(call("screenshot", "{}").is_error);
+  s.desktop.displays[0] = FakeDesktop::make_display("Main", 0, 0, 800, 600, 1.0f, true, 1);
+  for (const auto& [tool, arguments] : calls) {
+    expect_failure(tool, arguments, "the display changed since the last screenshot; take a new screenshot");
+  }
+  EXPECT_TRUE(log().empty());
+  EXPECT_TRUE(pauses().empty());
+  EXPECT_FALSE(s.state.input_controller);  // refused before any input was opened
+
+  // A screenshot of the display as it is now makes the tools act again.
+  ASSERT_FALSE(call("screenshot", "{}").is_error);
+  expect_success("click", R"({"x":900,"y":200})", "clicked left at screen (799, 200)");
+}
+
 TEST_F(PointerTools, NoDisplayToMapToPostsNothing) {
   s.desktop.displays.clear();
   expect_failure("move", R"({"x":1,"y":2})", "no displays found");

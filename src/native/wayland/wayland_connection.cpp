@@ -56,7 +56,7 @@ std::expected<std::unique_ptr<Session>, std::string> CompositorLink::connect() {
 std::expected<void, std::string> CompositorLink::refresh(Session& session) {
   // Reading also finds a compositor that has gone away since the last request.
   session.poll_events();
-  return {};
+  return session.describe_announced_outputs();
 }
 
 std::expected<void, std::string> CompositorLink::fault(const Session& session) const {

@@ -25,7 +25,8 @@ class CompositorLink {
   // compositor does not take the connection, or answer its first round trips, within
   // kAnswerLimit.
   std::expected<std::unique_ptr<Session>, std::string> connect();
-  // Handles the events that arrived, which brings the outputs and toplevels up to date.
+  // Handles the events that arrived, which brings the outputs and toplevels up to date, and
+  // waits for the description of an output announced among them.
   std::expected<void, std::string> refresh(Session& session);
   bool broken(const Session& session) const { return session.broken(); }
   // "lost the connection to Wayland display {name}" once broken.

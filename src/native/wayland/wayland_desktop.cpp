@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "native/linux/shared/display_generation.h"
 #include "native/wayland/compositor_support.h"
 #include "native/wayland/protocols/wlr-foreign-toplevel-management-unstable-v1-client.h"
 #include "native/wayland/sway_ipc.h"
@@ -61,6 +62,17 @@ class WaylandDesktop final : public Desktop {
     auto session = fresh_session();
     if (!session) return std::unexpected("cannot list displays: " + session.error());
     return layout_displays((*session)->output_records());
+  }
+
+  // From the output events that arrived, read without waiting and without connecting: the
+  // request that needs a compositor connects, and fails as it always did.
+  std::optional<std::uint64_t> display_generation() override {
+    Session* session = connection_->current();
+    if (session == nullptr) return displays_.value();
+    session->poll_events();
+    // A lost session is replaced at the next use, by a compositor whose outputs may differ.
+    if (session->broken()) return std::nullopt;
+    return displays_.observe(session->generation, session->output_changes());
   }
 
   std::expected<CapturedImage, std::string> capture_display(std::uint32_t id) override {
@@ -145,6 +157,7 @@ class WaylandDesktop final : public Desktop {
   }
 
   std::shared_ptr<Connection> connection_;
+  linux_shared::DisplayGeneration displays_;
 };
 
 }  // namespace

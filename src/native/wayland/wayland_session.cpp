@@ -49,7 +49,7 @@ struct SessionCallbacks {
     output->record.mode_width = width;
     output->record.mode_height = height;
   }
-  static void output_done(void*, wl_output*) {}
+  static void output_done(void* data, wl_output*) { ++static_cast<Output*>(data)->session->output_changes_; }
   static void output_scale(void*, wl_output*, std::int32_t) {}
   static void output_name(void* data, wl_output*, const char* name) {
     // xdg-output's name, when it comes, is the same; this one serves compositors without it.
@@ -68,7 +68,7 @@ struct SessionCallbacks {
     output->record.width = width;
     output->record.height = height;
   }
-  static void xdg_done(void*, zxdg_output_v1*) {}
+  static void xdg_done(void* data, zxdg_output_v1*) { ++static_cast<Output*>(data)->session->output_changes_; }
   static void xdg_name(void* data, zxdg_output_v1*, const char* name) {
     static_cast<Output*>(data)->record.name = name;
   }
@@ -214,6 +214,8 @@ std::expected<std::unique_ptr<Session>, std::string> Session::open(wl_display* d
   }
   session->make_virtual_devices();
   if (auto answered = session->roundtrip(); !answered) return std::unexpected(answered.error());
+  // Those round trips described the outputs announced so far.
+  session->outputs_announced_ = false;
   return session;
 }
 
@@ -255,11 +257,14 @@ void Session::add_global(std::uint32_t name, std::string_view interface, std::ui
   interfaces_.emplace_back(interface);
   if (interface == wl_output_interface.name) {
     auto output = std::make_unique<Output>();
+    output->session = this;
     output->global_name = name;
     output->output = bind<wl_output>(registry_, name, &wl_output_interface, version, 4);
     wl_output_add_listener(output->output, &kOutputListener, output.get());
     describe_output(*output);
     outputs_.push_back(std::move(output));
+    ++output_changes_;
+    outputs_announced_ = true;
   } else if (interface == wl_shm_interface.name) {
     globals_.shm = bind<wl_shm>(registry_, name, &wl_shm_interface, version, 1);
   } else if (interface == wl_seat_interface.name && globals_.seat == nullptr) {
@@ -289,7 +294,7 @@ void Session::add_global(std::uint32_t name, std::string_view interface, std::ui
 
 void Session::remove_global(std::uint32_t name) {
   // Only outputs come and go in practice; a manager that went away is found on its next use.
-  std::erase_if(outputs_, [&](const std::unique_ptr<Output>& output) {
+  output_changes_ += std::erase_if(outputs_, [&](const std::unique_ptr<Output>& output) {
     if (output->global_name != name) return false;
     if (output->xdg_output != nullptr) zxdg_output_v1_destroy(output->xdg_output);
     wl_output_destroy(output->output);
@@ -357,6 +362,15 @@ void Session::poll_events() {
     wl_display_cancel_read(display_);
   }
   wl_display_dispatch_pending(display_);
+}
+
+std::expected<void, std::string> Session::describe_announced_outputs() {
+  // One round trip has the compositor answer the binds; it may announce yet more outputs.
+  while (outputs_announced_) {
+    outputs_announced_ = false;
+    if (auto answered = roundtrip(); !answered) return answered;
+  }
+  return {};
 }
 
 std::expected<void, std::string> Session::flush() {

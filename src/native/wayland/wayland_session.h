@@ -41,6 +41,7 @@ std::string no_answer_text(const std::string& display_name, std::chrono::millise
 
 // One wl_output with its xdg-output description, kept current by their events.
 struct Output {
+  Session* session = nullptr;
   std::uint32_t global_name = 0;
   wl_output* output = nullptr;
   zxdg_output_v1* xdg_output = nullptr;
@@ -120,9 +121,17 @@ class Session {
   // a reconnect from the session it was built on.
   std::uint64_t generation = 0;
 
+  // Counts the output events that may have changed the layout: outputs announced and
+  // withdrawn, and each description of one completed.
+  std::uint64_t output_changes() const { return output_changes_; }
+
   bool broken() const;
   // Reads and handles the events that have arrived, without waiting for more.
   void poll_events();
+  // Waits for the descriptions of the outputs announced since the last call, which come only
+  // in answer to our requests: until then the layout, and the frame of absolute pointer
+  // motion, would leave them out. Costs nothing while no output was announced.
+  std::expected<void, std::string> describe_announced_outputs();
   // "lost the connection to Wayland display {name}"
   std::string lost_text() const;
 
@@ -163,6 +172,8 @@ class Session {
   std::string seat_keymap_name_;
   std::uint32_t* next_id_ = nullptr;
   std::uint64_t activations_ = 0;
+  std::uint64_t output_changes_ = 0;
+  bool outputs_announced_ = false;
 };
 
 }  // namespace zelvan::wayland

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "native/captured_image.h"
+#include "native/x11/x11_displays.h"
 
 namespace zelvan::x11 {
 namespace {
@@ -238,10 +239,11 @@ std::optional<std::expected<CapturedImage, std::string>> Capturer::capture_share
 
 std::expected<CapturedImage, std::string> Capturer::capture(const Session& session, const MonitorRect& rect) {
   // GetImage fails for any part outside the root window, so clip to it first.
+  if (auto sized = update_root_size(session); !sized) return std::unexpected(sized.error());
   const std::int64_t left = std::max<std::int64_t>(rect.x, 0);
   const std::int64_t top = std::max<std::int64_t>(rect.y, 0);
-  const std::int64_t right = std::min<std::int64_t>(std::int64_t{rect.x} + rect.width, session.screen->width_in_pixels);
-  const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{rect.y} + rect.height, session.screen->height_in_pixels);
+  const std::int64_t right = std::min<std::int64_t>(std::int64_t{rect.x} + rect.width, session.root_width);
+  const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{rect.y} + rect.height, session.root_height);
   if (right <= left || bottom <= top) {
     return std::unexpected("the display lies outside the root window of X display " + session.display_name);
   }

@@ -79,6 +79,37 @@ std::expected<void, std::string> fetch_request_length(const Session& session) {
   return {};
 }
 
+// The events that tell of display changes, selected on the root: its own ConfigureNotify
+// (a new root size, and the server's notice of a new monitor list or CRTC layout) and RandR's
+// screen, CRTC and output changes.
+std::expected<void, std::string> select_display_events(Session& session) {
+  const std::uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(session.conn, session.root, XCB_CW_EVENT_MASK, &structure);
+  const xcb_query_extension_reply_t* randr = xcb_get_extension_data(session.conn, &xcb_randr_id);
+  if (randr == nullptr || randr->present == 0) return {};
+  // The server sends a client the events of the RandR version it asked for.
+  auto version = wait_reply(session, xcb_randr_query_version_reply, xcb_randr_query_version(session.conn, 1, 5));
+  if (!version) return std::unexpected(std::move(version.error()));
+  std::uint16_t mask = XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE;
+  if ((*version)->major_version > 1 || (*version)->minor_version >= 2) {
+    mask |= XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE;
+  }
+  xcb_randr_select_input(session.conn, session.root, mask);
+  session.randr_first_event = randr->first_event;
+  return {};
+}
+
+// Whether `event` tells of a display change. The size a root ConfigureNotify gives is not
+// used: with Xinerama it is the first screen's, not the joined root's.
+bool display_change(const Session& session, const xcb_generic_event_t& event) {
+  const std::uint8_t type = event.response_type & 0x7f;
+  if (type == XCB_CONFIGURE_NOTIFY) {
+    return reinterpret_cast<const xcb_configure_notify_event_t&>(event).window == session.root;
+  }
+  const auto randr = session.randr_first_event;
+  return randr && (type == *randr + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == *randr + XCB_RANDR_NOTIFY);
+}
+
 xcb_screen_t* screen_number(const xcb_setup_t* setup, int number) {
   auto it = xcb_setup_roots_iterator(setup);
   for (int i = 0; it.rem > 0; ++i, xcb_screen_next(&it)) {
@@ -130,10 +161,13 @@ std::expected<std::unique_ptr<Session>, std::string> ServerLink::connect() {
   fresh->screen = screen_number(xcb_get_setup(fresh->conn), setup->screen);
   if (fresh->screen == nullptr) return std::unexpected(cannot_connect(fresh->display_name));
   fresh->root = fresh->screen->root;
+  fresh->root_width = fresh->screen->width_in_pixels;
+  fresh->root_height = fresh->screen->height_in_pixels;
   prefetch_extensions(*fresh);
   // The atoms' replies come after the extensions', so once they are in, so are those.
   auto atoms = intern_atoms(*fresh);
-  auto ready = atoms ? fetch_request_length(*fresh) : std::unexpected(atoms.error());
+  auto selected = atoms ? select_display_events(*fresh) : std::unexpected(atoms.error());
+  auto ready = selected ? fetch_request_length(*fresh) : std::unexpected(selected.error());
   if (!ready) {
     // A server that stopped answering is named as such, and so is a stop; any other failure
     // is a failed connect.
@@ -146,11 +180,16 @@ std::expected<std::unique_ptr<Session>, std::string> ServerLink::connect() {
   return fresh;
 }
 
+void read_events(Session& session) {
+  while (xcb_generic_event_t* event = xcb_poll_for_event(session.conn)) {
+    if (display_change(session, *event)) ++session.display_changes;
+    std::free(event);
+  }
+}
+
 std::expected<void, std::string> ServerLink::refresh(Session& session) {
-  // Nothing here selects events, but the server still sends MappingNotify to every client
-  // and errors of unchecked requests arrive as events: drop them so they cannot pile up.
   // Reading also finds a server that has gone away since the last request.
-  while (xcb_generic_event_t* event = xcb_poll_for_event(session.conn)) std::free(event);
+  read_events(session);
   // A server that fell silent fails the operation at once while it stays silent.
   return await_server(session, kSilenceGrace);
 }

@@ -23,7 +23,7 @@ class ServerLink {
   // Fails with "cannot connect to X display {name}", or with no_answer_text when the server
   // does not answer the connection's setup within kAnswerLimit.
   std::expected<std::unique_ptr<Session>, std::string> connect();
-  // Drops the events that arrived; fails while the server has not answered since a request
+  // Reads the events that arrived; fails while the server has not answered since a request
   // ran out of time.
   std::expected<void, std::string> refresh(Session& session);
   bool broken(const Session& session) const;
@@ -38,6 +38,10 @@ class ServerLink {
 };
 
 using Connection = linux_shared::ReconnectingConnection<ServerLink>;
+
+// Reads the events that arrived, without waiting: counts the display changes among them and
+// drops the rest (MappingNotify, which every client gets, and errors of unchecked requests).
+void read_events(Session& session);
 
 // The display the X library will connect to, as "host:display.screen" ("" when it finds
 // no usable display name).

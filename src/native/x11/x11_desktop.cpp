@@ -3,6 +3,7 @@
 // global points, i.e. root pixels measured from the primary monitor's top-left corner.
 #include <memory>
 
+#include "native/linux/shared/display_generation.h"
 #include "native/x11/x11_desktop.h"
 #include "native/x11/x11_capture.h"
 #include "native/x11/x11_connection.h"
@@ -29,6 +30,17 @@ class X11Desktop final : public Desktop {
     auto monitors = current_monitors();
     if (!monitors) return std::unexpected("cannot list displays: " + monitors.error());
     return x11::layout_displays(*monitors);
+  }
+
+  // From the events that arrived, read without waiting (even on a server that fell silent) and
+  // without connecting: the request that needs a server connects, and fails as it always did.
+  std::optional<std::uint64_t> display_generation() override {
+    x11::Session* session = connection_->current();
+    if (session == nullptr) return displays_.value();
+    x11::read_events(*session);
+    // A lost session is replaced at the next use, by a server whose displays may differ.
+    if (xcb_connection_has_error(session->conn) != 0) return std::nullopt;
+    return displays_.observe(session->generation, session->display_changes);
   }
 
   std::expected<CapturedImage, std::string> capture_display(std::uint32_t id) override {
@@ -90,6 +102,7 @@ class X11Desktop final : public Desktop {
   }
 
   std::shared_ptr<x11::Connection> connection_ = std::make_shared<x11::Connection>();
+  linux_shared::DisplayGeneration displays_;
   // Declared after the connection, so that it is released while the connection is still there.
   x11::Capturer capturer_;
 };

@@ -71,9 +71,19 @@ std::expected<std::vector<MonitorRect>, std::string> query_monitors(const Sessio
     xinerama = std::move(*heads);
   }
   if (auto alive = check_connection(session); !alive) return std::unexpected(alive.error());
-  const MonitorRect whole{"", 0, 0, session.screen->width_in_pixels,
-                          session.screen->height_in_pixels, true};
+  if (auto sized = update_root_size(session); !sized) return std::unexpected(sized.error());
+  const MonitorRect whole{"", 0, 0, session.root_width, session.root_height, true};
   return choose_monitors(*randr, xinerama, whole);
+}
+
+std::expected<void, std::string> update_root_size(const Session& session) {
+  if (session.root_size_changes == session.display_changes) return {};
+  auto geometry = wait_reply(session, xcb_get_geometry_reply, xcb_get_geometry(session.conn, session.root));
+  if (!geometry) return std::unexpected(geometry.error());
+  session.root_width = (*geometry)->width;
+  session.root_height = (*geometry)->height;
+  session.root_size_changes = session.display_changes;
+  return {};
 }
 
 }  // namespace zelvan::x11

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "native/linux/shared/held_keys.h"
@@ -215,9 +216,15 @@ class X11Input final : public InputBackend {
     return wait_reply(session, xcb_query_pointer_reply, xcb_query_pointer(session.conn, session.root));
   }
 
+  // The monitors change only with the display changes the session counts from its events, so
+  // a move asks for them only after one.
   RootOffset primary_offset_of(const Session& session) {
+    const LayoutSeen seen{session.generation, session.display_changes};
+    if (offset_ && offset_->first == seen) return offset_->second;
     auto monitors = query_monitors(session);
-    return monitors ? primary_offset(*monitors) : RootOffset{};
+    if (!monitors) return RootOffset{};
+    offset_.emplace(seen, primary_offset(*monitors));
+    return offset_->second;
   }
 
   void tap(const Session& session, Keycode code) {
@@ -295,6 +302,9 @@ class X11Input final : public InputBackend {
   }
 
   linux_shared::InputLink<Connection> link_;
+  // The session generation and display change count an offset was read at.
+  using LayoutSeen = std::pair<std::uint64_t, std::uint64_t>;
+  std::optional<std::pair<LayoutSeen, RootOffset>> offset_;
   Keyboard keyboard_;
   linux_shared::HeldKeys<HeldKey> held_keys_;
   std::vector<std::uint8_t> held_buttons_;

@@ -54,6 +54,15 @@ struct Session {
   xcb_window_t root = XCB_WINDOW_NONE;
   std::string display_name;  // ":99", as the X library parsed it
   Atoms atoms;
+  // RandR's first event code, once its change events are selected; absent without RandR.
+  std::optional<std::uint8_t> randr_first_event;
+  // The display changes read from events so far: the root resized or told of a new monitor
+  // layout (ConfigureNotify), and RandR's screen, CRTC and output changes.
+  std::uint64_t display_changes = 0;
+  // The root window's size as of `root_size_changes` display changes (see `root_size`).
+  mutable std::uint16_t root_width = 0;
+  mutable std::uint16_t root_height = 0;
+  mutable std::uint64_t root_size_changes = 0;
   // Counts connections made by one Connection, so state tied to a server can tell a
   // reconnect from the connection it was built on.
   std::uint64_t generation = 0;

@@ -37,6 +37,9 @@ class XwaylandGuard final : public Desktop {
     return x11_->capture_display(id);
   }
 
+  // A refused display answers the operations themselves; its generation says what X11's does.
+  std::optional<std::uint64_t> display_generation() override { return x11_->display_generation(); }
+
   // Giving back what captures keep is right whatever the verdict.
   void release_capture_memory() override { x11_->release_capture_memory(); }
 
