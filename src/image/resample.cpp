@@ -70,6 +70,19 @@ void vertical_portable(const std::uint8_t* const* rows, const float* weights, st
   }
 }
 
+void gather_portable(const std::uint8_t* first, std::ptrdiff_t across, std::ptrdiff_t down,
+                     const float* weights, std::size_t taps, std::size_t pixels, float* out) {
+  for (std::size_t x = 0; x < pixels; ++x, first += across, out += 4) {
+    for (std::ptrdiff_t c = 0; c < 4; ++c) {
+      float acc = 0.0f;
+      for (std::size_t t = 0; t < taps; ++t) {
+        acc += static_cast<float>(first[static_cast<std::ptrdiff_t>(t) * down + c]) * weights[t];
+      }
+      out[c] = acc;
+    }
+  }
+}
+
 void horizontal_portable(const float* row, const HorizontalPass& pass, std::uint8_t* out) {
   // Red, green and blue: where each sits in the pixel.
   const int at[3] = {pass.order == PixelOrder::bgrx ? 2 : 0, 1,
@@ -96,12 +109,17 @@ TentResampler::TentResampler(std::uint32_t source_width, std::uint32_t source_he
       rows_(tap_table(source_width, width)),
       pair_weights_(kernel == Kernel::avx2 ? pair_weights(rows_) : std::vector<float>()) {}
 
-// Streams one target row at a time: the column pass sums the contributing source rows into
-// one float row, and the row pass reads it directly. Every value sees the same float
-// operations in the same order as a pass over a full intermediate image would.
+// Streams one target row at a time: the column pass sums the contributing rows of the picture
+// into one float row, and the row pass reads it directly. Every value sees the same float
+// operations in the same order as a pass over a full intermediate image of the turned picture
+// would. Picture rows that lie side by side in memory, left to right, are summed as runs of
+// bytes; those of a turned or mirrored picture are gathered pixel by pixel.
 void TentResampler::resample_rows(const PixelRows& source, std::uint32_t first, std::uint32_t end,
                                   std::uint8_t* out) const {
-  const std::size_t count = std::size_t{source.width} * 4;
+  const PictureLayout picture = picture_layout(source);
+  const bool side_by_side = picture.across == 4;
+  const std::size_t pixels = source.picture_width();
+  const std::size_t count = pixels * 4;
   std::vector<float> row(count + std::size_t{rows_.max_count} * 4, 0.0f);
   std::vector<const std::uint8_t*> tap_rows(columns_.max_count);
   const resample_detail::HorizontalPass pass{
@@ -111,11 +129,18 @@ void TentResampler::resample_rows(const PixelRows& source, std::uint32_t first, 
                                            resample_detail::vertical_avx2);
   const auto horizontal = ZELVAN_PICK_KERNEL(kernel_, resample_detail::horizontal_portable,
                                              resample_detail::horizontal_avx2);
+  const auto gather = ZELVAN_PICK_KERNEL(kernel_, resample_detail::gather_portable,
+                                         resample_detail::gather_avx2);
   for (std::uint32_t y = first; y < end; ++y) {
     const std::uint32_t taps = columns_.count[y];
-    for (std::size_t t = 0; t < taps; ++t) tap_rows[t] = source.row(columns_.first[y] + t);
-    vertical(tap_rows.data(), columns_.weights.data() + columns_.weight_offset[y], taps, count,
-             row.data());
+    const float* weights = columns_.weights.data() + columns_.weight_offset[y];
+    const std::uint8_t* top = picture.origin + std::ptrdiff_t{columns_.first[y]} * picture.down;
+    if (side_by_side) {
+      for (std::size_t t = 0; t < taps; ++t) tap_rows[t] = top + static_cast<std::ptrdiff_t>(t) * picture.down;
+      vertical(tap_rows.data(), weights, taps, count, row.data());
+    } else {
+      gather(top, picture.across, picture.down, weights, taps, pixels, row.data());
+    }
     horizontal(row.data(), pass, out);
     out += std::size_t{width_} * 3;
   }
@@ -131,7 +156,7 @@ std::uint32_t TentResampler::rows_ready(std::uint32_t source_rows) const {
 RgbImage resample_tent(const PixelRows& source, std::uint32_t width, std::uint32_t height,
                        Kernel kernel) {
   RgbImage target{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 3)};
-  TentResampler(source.width, source.height, width, height, kernel)
+  TentResampler(source.picture_width(), source.picture_height(), width, height, kernel)
       .resample_rows(source, 0, height, target.pixels.data());
   return target;
 }

@@ -49,6 +49,33 @@ TEST(ResampleTent, MatchesTheDirectTranscriptionBitForBitInEveryLayoutAndKernel)
   }
 }
 
+// A turned or mirrored capture is read where it lies, in the one pass: the same bits as turning
+// it first and resampling the turned picture. Widths around the AVX2 kernel's steps of eight
+// and two pixels, and the same size, where the picture is only turned.
+TEST(ResampleTent, ReadsTurnedRowsAsTheTurnedPictureBitForBit) {
+  struct Case {
+    std::uint32_t w, h, tw, th;  // the rows' size, the target's
+  };
+  for (const Case& c : {Case{7, 5, 3, 2}, Case{5, 7, 5, 7}, Case{1, 9, 4, 1}, Case{9, 1, 1, 4},
+                        Case{1, 1, 1, 1}, Case{13, 11, 5, 6}, Case{17, 19, 8, 9}, Case{3, 2, 7, 5},
+                        Case{203, 301, 140, 91}, Case{30, 17, 9, 9}}) {
+    const RgbaImage source = noise_image(c.w, c.h, c.w * 7 + c.th);
+    const auto bytes = rows_in_order(source, PixelOrder::bgrx, 12);
+    for (Orientation orientation : testing::kOrientations) {
+      const RgbaImage picture = testing::turned(source, orientation);
+      const auto expected = without_alpha(testing::reference_resample(picture, c.tw, c.th));
+      const PixelRows rows = rows_view(bytes, c.w, c.h, PixelOrder::bgrx, 12, orientation);
+      ASSERT_EQ((std::pair{rows.picture_width(), rows.picture_height()}),
+                (std::pair{picture.width, picture.height}));
+      for (Kernel kernel : available_kernels()) {
+        EXPECT_EQ(resample_tent(rows, c.tw, c.th, kernel).pixels, expected)
+            << c.w << "x" << c.h << " -> " << c.tw << "x" << c.th << " "
+            << testing::orientation_name(orientation) << " " << kernel_name(kernel);
+      }
+    }
+  }
+}
+
 TEST(ResampleTent, AveragesAndRoundsHalvesAwayFromZero) {
   // Two pixels into one: both weigh one half, and 15.5 becomes 16.
   const RgbaImage source{2, 1, {10, 0, 255, 1, 21, 1, 255, 2}};
