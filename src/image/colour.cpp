@@ -1,21 +1,18 @@
 #include "image/colour.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "image/colour_kernels.h"
+#include "image/picture_rows.h"
 
 namespace zelvan {
 
 namespace {
 
-// Pixels `across` bytes apart; inlined with 4 for the portable row kernel.
-inline void rgb_pixels(const std::uint8_t* in, std::ptrdiff_t across, std::size_t pixels,
-                       PixelOrder order, std::uint8_t* out) {
-  const int red = order == PixelOrder::bgrx ? 2 : 0;
-  for (std::size_t x = 0; x < pixels; ++x, in += across, out += 3) {
-    out[0] = in[red];
-    out[1] = in[1];
-    out[2] = in[2 - red];
-  }
-}
+// Rows of a turned picture copied out upright at a time: one tile of picture_rows, a few
+// dozen KiB for the widest picture sent at its own size.
+constexpr std::uint32_t kUprightRows = 16;
 
 }  // namespace
 
@@ -23,7 +20,12 @@ namespace colour_detail {
 
 void rgb_row_portable(const std::uint8_t* in, std::size_t pixels, PixelOrder order,
                       std::uint8_t* out) {
-  rgb_pixels(in, 4, pixels, order, out);
+  const int red = order == PixelOrder::bgrx ? 2 : 0;
+  for (std::size_t x = 0; x < pixels; ++x, in += 4, out += 3) {
+    out[0] = in[red];
+    out[1] = in[1];
+    out[2] = in[2 - red];
+  }
 }
 
 }  // namespace colour_detail
@@ -34,13 +36,20 @@ void copy_rgb_rows(const PixelRows& source, std::uint32_t first, std::uint32_t e
       ZELVAN_PICK_KERNEL(kernel, colour_detail::rgb_row_portable, colour_detail::rgb_row_avx2);
   const PictureLayout picture = picture_layout(source);
   const std::uint32_t width = source.picture_width();
-  const std::uint8_t* in = picture.origin + std::ptrdiff_t{first} * picture.down;
-  for (std::uint32_t y = first; y < end; ++y, in += picture.down, out += std::size_t{width} * 3) {
-    // A turned or mirrored picture's rows are read pixel by pixel where they lie.
-    if (picture.across == 4) {
-      row(in, width, source.order, out);
-    } else {
-      rgb_pixels(in, picture.across, width, source.order, out);
+  if (picture.across == 4) {
+    for (std::uint32_t y = first; y < end; ++y, out += std::size_t{width} * 3) {
+      row(picture.origin + std::ptrdiff_t{y} * picture.down, width, source.order, out);
+    }
+    return;
+  }
+  // A turned or mirrored picture: a few rows at a time copied out upright, then converted.
+  const std::size_t upright_bytes = upright_row_bytes(width);
+  std::vector<std::uint8_t> upright(upright_bytes * std::min(kUprightRows, end - first));
+  for (std::uint32_t top = first; top < end; top += kUprightRows) {
+    const std::uint32_t bottom = std::min(end, top + kUprightRows);
+    copy_picture_rows(source, top, bottom, upright.data(), upright_bytes);
+    for (std::uint32_t y = top; y < bottom; ++y, out += std::size_t{width} * 3) {
+      row(upright.data() + std::size_t{y - top} * upright_bytes, width, source.order, out);
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "image/picture_rows.h"
 #include "image/resample_kernels.h"
 
 namespace zelvan {
@@ -11,6 +12,10 @@ namespace zelvan {
 namespace {
 
 using TapTable = TentResampler::TapTable;
+
+// How many bytes of a turned picture's rows one run of target rows copies out upright: within
+// the second-level cache, and a dozen rows or more of the widest picture.
+constexpr std::size_t kUprightBytes = 256 * 1024;
 
 float tent(float t) { return std::abs(t) < 1.0f ? 1.0f - std::abs(t) : 0.0f; }
 
@@ -70,19 +75,6 @@ void vertical_portable(const std::uint8_t* const* rows, const float* weights, st
   }
 }
 
-void gather_portable(const std::uint8_t* first, std::ptrdiff_t across, std::ptrdiff_t down,
-                     const float* weights, std::size_t taps, std::size_t pixels, float* out) {
-  for (std::size_t x = 0; x < pixels; ++x, first += across, out += 4) {
-    for (std::ptrdiff_t c = 0; c < 4; ++c) {
-      float acc = 0.0f;
-      for (std::size_t t = 0; t < taps; ++t) {
-        acc += static_cast<float>(first[static_cast<std::ptrdiff_t>(t) * down + c]) * weights[t];
-      }
-      out[c] = acc;
-    }
-  }
-}
-
 void horizontal_portable(const float* row, const HorizontalPass& pass, std::uint8_t* out) {
   // Red, green and blue: where each sits in the pixel.
   const int at[3] = {pass.order == PixelOrder::bgrx ? 2 : 0, 1,
@@ -111,17 +103,19 @@ TentResampler::TentResampler(std::uint32_t source_width, std::uint32_t source_he
 
 // Streams one target row at a time: the column pass sums the contributing rows of the picture
 // into one float row, and the row pass reads it directly. Every value sees the same float
-// operations in the same order as a pass over a full intermediate image of the turned picture
-// would. Picture rows that lie side by side in memory, left to right, are summed as runs of
-// bytes; those of a turned or mirrored picture are gathered pixel by pixel.
+// operations in the same order as a pass over a full intermediate image of the picture would.
+// The rows of a turned or mirrored picture are copied out upright first, for a run of target
+// rows at a time, so that the column pass always reads rows of pixels side by side.
 void TentResampler::resample_rows(const PixelRows& source, std::uint32_t first, std::uint32_t end,
                                   std::uint8_t* out) const {
   const PictureLayout picture = picture_layout(source);
-  const bool side_by_side = picture.across == 4;
-  const std::size_t pixels = source.picture_width();
-  const std::size_t count = pixels * 4;
+  const bool in_place = picture.across == 4;
+  const std::uint32_t picture_width = source.picture_width();
+  const std::size_t count = std::size_t{picture_width} * 4;
   std::vector<float> row(count + std::size_t{rows_.max_count} * 4, 0.0f);
   std::vector<const std::uint8_t*> tap_rows(columns_.max_count);
+  const std::size_t upright_bytes = upright_row_bytes(picture_width);
+  std::vector<std::uint8_t> upright;
   const resample_detail::HorizontalPass pass{
       width_,          rows_.max_count,      rows_.first.data(),   rows_.count.data(),
       rows_.weight_offset.data(), rows_.weights.data(), pair_weights_.data(), source.order};
@@ -129,20 +123,35 @@ void TentResampler::resample_rows(const PixelRows& source, std::uint32_t first, 
                                            resample_detail::vertical_avx2);
   const auto horizontal = ZELVAN_PICK_KERNEL(kernel_, resample_detail::horizontal_portable,
                                              resample_detail::horizontal_avx2);
-  const auto gather = ZELVAN_PICK_KERNEL(kernel_, resample_detail::gather_portable,
-                                         resample_detail::gather_avx2);
-  for (std::uint32_t y = first; y < end; ++y) {
-    const std::uint32_t taps = columns_.count[y];
-    const float* weights = columns_.weights.data() + columns_.weight_offset[y];
-    const std::uint8_t* top = picture.origin + std::ptrdiff_t{columns_.first[y]} * picture.down;
-    if (side_by_side) {
-      for (std::size_t t = 0; t < taps; ++t) tap_rows[t] = top + static_cast<std::ptrdiff_t>(t) * picture.down;
-      vertical(tap_rows.data(), weights, taps, count, row.data());
-    } else {
-      gather(top, picture.across, picture.down, weights, taps, pixels, row.data());
+  for (std::uint32_t y = first; y < end;) {
+    // Target rows [y, run_end) read picture rows from `lowest` on, `down` bytes apart from `base`.
+    std::uint32_t run_end = end;
+    std::uint32_t lowest = 0;
+    const std::uint8_t* base = picture.origin;
+    std::ptrdiff_t down = picture.down;
+    if (!in_place) {
+      // A lower target row never reads further down than a higher one.
+      lowest = columns_.first[y];
+      std::uint32_t highest = lowest + columns_.count[y];
+      for (run_end = y + 1; run_end < end; ++run_end) {
+        const std::uint32_t next = columns_.first[run_end] + columns_.count[run_end];
+        if (std::size_t{next - lowest} * upright_bytes > kUprightBytes) break;
+        highest = next;
+      }
+      upright.resize(std::size_t{highest - lowest} * upright_bytes);
+      copy_picture_rows(source, lowest, highest, upright.data(), upright_bytes);
+      base = upright.data();
+      down = static_cast<std::ptrdiff_t>(upright_bytes);
     }
-    horizontal(row.data(), pass, out);
-    out += std::size_t{width_} * 3;
+    for (; y < run_end; ++y) {
+      const std::uint32_t taps = columns_.count[y];
+      const std::uint8_t* top = base + std::ptrdiff_t{columns_.first[y] - lowest} * down;
+      for (std::size_t t = 0; t < taps; ++t) tap_rows[t] = top + static_cast<std::ptrdiff_t>(t) * down;
+      vertical(tap_rows.data(), columns_.weights.data() + columns_.weight_offset[y], taps, count,
+               row.data());
+      horizontal(row.data(), pass, out);
+      out += std::size_t{width_} * 3;
+    }
   }
 }
 

@@ -15,16 +15,6 @@ __m256 widen(const std::uint8_t* bytes) {
       _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes))));
 }
 
-// The four bytes at a and the four at b, as eight float lanes.
-__m256 widen_pair(const std::uint8_t* a, const std::uint8_t* b) {
-  std::int32_t first = 0;
-  std::int32_t second = 0;
-  std::memcpy(&first, a, 4);
-  std::memcpy(&second, b, 4);
-  return _mm256_cvtepi32_ps(
-      _mm256_cvtepu8_epi32(_mm_unpacklo_epi32(_mm_cvtsi32_si128(first), _mm_cvtsi32_si128(second))));
-}
-
 // Clamped, then truncated and raised by one where the fraction is at least a half: the same
 // integer as truncating v + 0.5 in double, without leaving float (v − trunc(v) is exact).
 __m256i round_channels(__m256 v) {
@@ -81,37 +71,6 @@ void vertical_avx2(const std::uint8_t* const* rows, const float* weights, std::s
     for (std::size_t t = 0; t < taps; ++t) acc += static_cast<float>(rows[t][e]) * weights[t];
     out[e] = acc;
   }
-}
-
-// Two pixels a lane group, eight a step, each lane summing its taps in order as the portable
-// kernel does.
-void gather_avx2(const std::uint8_t* first, std::ptrdiff_t across, std::ptrdiff_t down,
-                 const float* weights, std::size_t taps, std::size_t pixels, float* out) {
-  std::size_t x = 0;
-  for (; x + 8 <= pixels; x += 8, first += 8 * across, out += 32) {
-    __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
-    for (std::size_t t = 0; t < taps; ++t) {
-      const __m256 w = _mm256_set1_ps(weights[t]);
-      const std::uint8_t* in = first + static_cast<std::ptrdiff_t>(t) * down;
-      a0 = _mm256_add_ps(a0, _mm256_mul_ps(widen_pair(in, in + across), w));
-      a1 = _mm256_add_ps(a1, _mm256_mul_ps(widen_pair(in + 2 * across, in + 3 * across), w));
-      a2 = _mm256_add_ps(a2, _mm256_mul_ps(widen_pair(in + 4 * across, in + 5 * across), w));
-      a3 = _mm256_add_ps(a3, _mm256_mul_ps(widen_pair(in + 6 * across, in + 7 * across), w));
-    }
-    _mm256_storeu_ps(out, a0);
-    _mm256_storeu_ps(out + 8, a1);
-    _mm256_storeu_ps(out + 16, a2);
-    _mm256_storeu_ps(out + 24, a3);
-  }
-  for (; x + 2 <= pixels; x += 2, first += 2 * across, out += 8) {
-    __m256 acc = _mm256_setzero_ps();
-    for (std::size_t t = 0; t < taps; ++t) {
-      const std::uint8_t* in = first + static_cast<std::ptrdiff_t>(t) * down;
-      acc = _mm256_add_ps(acc, _mm256_mul_ps(widen_pair(in, in + across), _mm256_set1_ps(weights[t])));
-    }
-    _mm256_storeu_ps(out, acc);
-  }
-  gather_portable(first, across, down, weights, taps, pixels - x, out);
 }
 
 void horizontal_avx2(const float* row, const HorizontalPass& pass, std::uint8_t* out) {

@@ -16,14 +16,6 @@ void vertical_portable(const std::uint8_t* const* rows, const float* weights, st
 void vertical_avx2(const std::uint8_t* const* rows, const float* weights, std::size_t taps,
                    std::size_t count, float* out);
 
-// out[x × 4 + c] = Σ (first + x × across)[t × down + c] × weights[t] over t = 0 … taps − 1,
-// summed from 0 in that order, for x = 0 … pixels − 1: the pass across rows whose pixels do not
-// lie side by side, as in a picture turned by a quarter turn or mirrored.
-void gather_portable(const std::uint8_t* first, std::ptrdiff_t across, std::ptrdiff_t down,
-                     const float* weights, std::size_t taps, std::size_t pixels, float* out);
-void gather_avx2(const std::uint8_t* first, std::ptrdiff_t across, std::ptrdiff_t down,
-                 const float* weights, std::size_t taps, std::size_t pixels, float* out);
-
 // One target row from one row of float pixels (four floats each, read with `padded_taps`
 // pixels of zeros after its end).
 struct HorizontalPass {
