@@ -8,14 +8,6 @@
 
 namespace zelvan {
 
-namespace {
-
-// Rows of a turned picture copied out upright at a time: one tile of picture_rows, a few
-// dozen KiB for the widest picture sent at its own size.
-constexpr std::uint32_t kUprightRows = 16;
-
-}  // namespace
-
 namespace colour_detail {
 
 void rgb_row_portable(const std::uint8_t* in, std::size_t pixels, PixelOrder order,
@@ -42,11 +34,12 @@ void copy_rgb_rows(const PixelRows& source, std::uint32_t first, std::uint32_t e
     }
     return;
   }
-  // A turned or mirrored picture: a few rows at a time copied out upright, then converted.
+  // A turned or mirrored picture: a run of rows at a time copied out upright, then converted.
   const std::size_t upright_bytes = upright_row_bytes(width);
-  std::vector<std::uint8_t> upright(upright_bytes * std::min(kUprightRows, end - first));
-  for (std::uint32_t top = first; top < end; top += kUprightRows) {
-    const std::uint32_t bottom = std::min(end, top + kUprightRows);
+  const auto run = static_cast<std::uint32_t>(std::max<std::size_t>(1, kUprightBytes / upright_bytes));
+  std::vector<std::uint8_t> upright(upright_bytes * std::min(run, end - first));
+  for (std::uint32_t top = first; top < end; top += run) {
+    const std::uint32_t bottom = std::min(end, top + run);
     copy_picture_rows(source, top, bottom, upright.data(), upright_bytes);
     for (std::uint32_t y = top; y < bottom; ++y, out += std::size_t{width} * 3) {
       row(upright.data() + std::size_t{y - top} * upright_bytes, width, source.order, out);

@@ -7,13 +7,17 @@ namespace zelvan {
 
 namespace {
 
-// Picture rows per tile of a quarter-turned picture: 64 bytes of each capture row.
-constexpr std::uint32_t kTileRows = 16;
+// How many capture rows ahead a walk across them fetches: a fresh frame is in memory, not in a
+// cache, and the processor's own prefetching does not follow a walk that leaves the page each
+// step.
+constexpr std::uint32_t kFetchAhead = 8;
+constexpr std::ptrdiff_t kLine = 64;
 
 }  // namespace
 
 void copy_picture_rows(const PixelRows& source, std::uint32_t first, std::uint32_t end,
                        std::uint8_t* out, std::size_t out_row_bytes) {
+  if (end <= first) return;
   const PictureLayout picture = picture_layout(source);
   const std::uint32_t width = source.picture_width();
   if (picture.across == 4 || picture.across == -4) {
@@ -28,15 +32,19 @@ void copy_picture_rows(const PixelRows& source, std::uint32_t first, std::uint32
     }
     return;
   }
-  // Turned a quarter: the tile's pixels of one capture row lie side by side (down is ±4).
-  for (std::uint32_t top = first; top < end; top += kTileRows) {
-    const std::uint32_t bottom = std::min(end, top + kTileRows);
-    std::uint8_t* tile = out + std::size_t{top - first} * out_row_bytes;
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const std::uint8_t* in = picture.origin + std::ptrdiff_t{x} * picture.across + std::ptrdiff_t{top} * picture.down;
-      std::uint8_t* at = tile + std::size_t{x} * 4;
-      for (std::uint32_t y = top; y < bottom; ++y, in += picture.down, at += out_row_bytes) std::memcpy(at, in, 4);
+  // Turned a quarter: each capture row holds the pixel of every requested row side by side
+  // (down is ±4), so one walk across the capture's rows reads each once.
+  const std::ptrdiff_t last = std::ptrdiff_t{end - first - 1} * picture.down;
+  const std::ptrdiff_t low = std::min<std::ptrdiff_t>(0, last);
+  const std::ptrdiff_t high = std::max<std::ptrdiff_t>(0, last) + 3;
+  for (std::uint32_t x = 0; x < width; ++x) {
+    const std::uint8_t* in = picture.origin + std::ptrdiff_t{x} * picture.across + std::ptrdiff_t{first} * picture.down;
+    if (x + kFetchAhead < width) {
+      const std::uint8_t* ahead = in + std::ptrdiff_t{kFetchAhead} * picture.across;
+      for (std::ptrdiff_t at = low; at < high + kLine; at += kLine) __builtin_prefetch(ahead + std::min(at, high));
     }
+    std::uint8_t* at = out + std::size_t{x} * 4;
+    for (std::uint32_t y = first; y < end; ++y, in += picture.down, at += out_row_bytes) std::memcpy(at, in, 4);
   }
 }
 

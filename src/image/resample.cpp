@@ -13,10 +13,6 @@ namespace {
 
 using TapTable = TentResampler::TapTable;
 
-// How many bytes of a turned picture's rows one run of target rows copies out upright: within
-// the second-level cache, and a dozen rows or more of the widest picture.
-constexpr std::size_t kUprightBytes = 256 * 1024;
-
 float tent(float t) { return std::abs(t) < 1.0f ? 1.0f - std::abs(t) : 0.0f; }
 
 // One pass from n source samples to m target samples.
