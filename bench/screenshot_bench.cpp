@@ -135,15 +135,17 @@ void resample(benchmark::State& state, Orientation orientation) {
   const PixelRows rows = rows_in(source, orientation);
   const ImageSize t = screenshot_size(rows.picture_width(), rows.picture_height());
   // An upright frame is not copied, so that its runs allocate as they always did.
-  const auto expected = orientation == Orientation::upright
-                            ? testing::reference_resample(source, t.width, t.height)
-                            : testing::reference_resample(testing::turned(source, orientation), t.width, t.height);
+  const auto expected =
+      orientation == Orientation::upright
+          ? testing::reference_resample(source, t.width, t.height)
+          : testing::reference_resample(testing::turned(source, orientation), t.width, t.height);
   if (resample_tent(rows, t.width, t.height, kernel).pixels != testing::without_alpha(expected)) {
     state.SkipWithError("differs from the reference transcription");
     return;
   }
   for (auto _ : state) benchmark::DoNotOptimize(resample_tent(rows, t.width, t.height, kernel));
-  label(state, size, kDesktop, (kernel_name(kernel) + std::string(orientation_name(orientation))).c_str());
+  label(state, size, kDesktop,
+        (kernel_name(kernel) + std::string(orientation_name(orientation))).c_str());
 }
 
 void BM_Resample(benchmark::State& state) { resample(state, Orientation::upright); }
@@ -160,7 +162,8 @@ void copy_rows(benchmark::State& state, Orientation orientation) {
     copy_rgb_rows(rows, 0, rows.picture_height(), rgb.data(), kernel);
     benchmark::DoNotOptimize(rgb.data());
   }
-  label(state, size, kDesktop, (kernel_name(kernel) + std::string(orientation_name(orientation))).c_str());
+  label(state, size, kDesktop,
+        (kernel_name(kernel) + std::string(orientation_name(orientation))).c_str());
 }
 
 void BM_CopyRgbRows(benchmark::State& state) { copy_rows(state, Orientation::upright); }
@@ -309,7 +312,9 @@ void screenshot_png(benchmark::State& state, Orientation orientation) {
 }
 
 void BM_ScreenshotPng(benchmark::State& state) { screenshot_png(state, Orientation::upright); }
-void BM_ScreenshotPngTurned(benchmark::State& state) { screenshot_png(state, Orientation::turned_90); }
+void BM_ScreenshotPngTurned(benchmark::State& state) {
+  screenshot_png(state, Orientation::turned_90);
+}
 
 // The whole tool after capture: choice, pipeline, mapping, information text, Base64.
 void BM_ScreenshotTool(benchmark::State& state) {
@@ -396,8 +401,14 @@ BENCHMARK(BM_FilterRows)->Apply(sizes_kinds_and_kernels)->Unit(benchmark::kMilli
 BENCHMARK(BM_EncodePng)->Apply(sizes_and_kinds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodePngLibpng)->Apply(sizes_and_kinds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Base64)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScreenshotPng)->Apply(sizes_and_kinds)->Args({2, kDesktop})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScreenshotPngTurned)->Apply(sizes_and_kinds)->Args({2, kDesktop})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenshotPng)
+    ->Apply(sizes_and_kinds)
+    ->Args({2, kDesktop})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenshotPngTurned)
+    ->Apply(sizes_and_kinds)
+    ->Args({2, kDesktop})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenshotTool)->Apply(sizes_and_kinds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenshotReplyLine)->Apply(sizes_and_kinds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenshotToolPeakMemory)

@@ -36,7 +36,8 @@ void copy_rgb_rows(const PixelRows& source, std::uint32_t first, std::uint32_t e
   }
   // A turned or mirrored picture: a run of rows at a time copied out upright, then converted.
   const std::size_t upright_bytes = upright_row_bytes(width);
-  const auto run = static_cast<std::uint32_t>(std::max<std::size_t>(1, kUprightBytes / upright_bytes));
+  const auto run =
+      static_cast<std::uint32_t>(std::max<std::size_t>(1, kUprightBytes / upright_bytes));
   std::vector<std::uint8_t> upright(upright_bytes * std::min(run, end - first));
   for (std::uint32_t top = first; top < end; top += run) {
     const std::uint32_t bottom = std::min(end, top + run);

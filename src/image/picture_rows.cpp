@@ -27,7 +27,8 @@ void copy_picture_rows(const PixelRows& source, std::uint32_t first, std::uint32
       if (picture.across == 4) {
         std::memcpy(out, in, std::size_t{width} * 4);
       } else {
-        for (std::uint32_t x = 0; x < width; ++x) std::memcpy(out + std::size_t{x} * 4, in - std::ptrdiff_t{x} * 4, 4);
+        for (std::uint32_t x = 0; x < width; ++x)
+          std::memcpy(out + std::size_t{x} * 4, in - std::ptrdiff_t{x} * 4, 4);
       }
     }
     return;
@@ -38,13 +39,17 @@ void copy_picture_rows(const PixelRows& source, std::uint32_t first, std::uint32
   const std::ptrdiff_t low = std::min<std::ptrdiff_t>(0, last);
   const std::ptrdiff_t high = std::max<std::ptrdiff_t>(0, last) + 3;
   for (std::uint32_t x = 0; x < width; ++x) {
-    const std::uint8_t* in = picture.origin + std::ptrdiff_t{x} * picture.across + std::ptrdiff_t{first} * picture.down;
+    const std::uint8_t* in =
+        picture.origin + std::ptrdiff_t{x} * picture.across + std::ptrdiff_t{first} * picture.down;
     if (x + kFetchAhead < width) {
+      // Every line of that row's share: a line apart from its first byte, and its last.
       const std::uint8_t* ahead = in + std::ptrdiff_t{kFetchAhead} * picture.across;
-      for (std::ptrdiff_t at = low; at < high + kLine; at += kLine) __builtin_prefetch(ahead + std::min(at, high));
+      for (std::ptrdiff_t at = low; at < high; at += kLine) __builtin_prefetch(ahead + at);
+      __builtin_prefetch(ahead + high);
     }
     std::uint8_t* at = out + std::size_t{x} * 4;
-    for (std::uint32_t y = first; y < end; ++y, in += picture.down, at += out_row_bytes) std::memcpy(at, in, 4);
+    for (std::uint32_t y = first; y < end; ++y, in += picture.down, at += out_row_bytes)
+      std::memcpy(at, in, 4);
   }
 }
 

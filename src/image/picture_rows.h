@@ -13,11 +13,12 @@
 namespace zelvan {
 
 // Writes rows [first, end) of the picture of `source` to `out`, `out_row_bytes` apart, as
-// four-byte pixels in the source's byte order. Runs of kUprightBytes or so keep the copy in the
-// second-level cache.
+// four-byte pixels in the source's byte order.
 void copy_picture_rows(const PixelRows& source, std::uint32_t first, std::uint32_t end,
                        std::uint8_t* out, std::size_t out_row_bytes);
 
+// How many bytes of rows a caller copies out at a time: within the second-level cache, and a
+// dozen rows or more of the widest picture.
 inline constexpr std::size_t kUprightBytes = 256 * 1024;
 
 // A row length for such copies of `width` pixels that keeps their rows in different cache

@@ -142,7 +142,8 @@ void TentResampler::resample_rows(const PixelRows& source, std::uint32_t first, 
     for (; y < run_end; ++y) {
       const std::uint32_t taps = columns_.count[y];
       const std::uint8_t* top = base + std::ptrdiff_t{columns_.first[y] - lowest} * down;
-      for (std::size_t t = 0; t < taps; ++t) tap_rows[t] = top + static_cast<std::ptrdiff_t>(t) * down;
+      for (std::size_t t = 0; t < taps; ++t)
+        tap_rows[t] = top + static_cast<std::ptrdiff_t>(t) * down;
       vertical(tap_rows.data(), columns_.weights.data() + columns_.weight_offset[y], taps, count,
                row.data());
       horizontal(row.data(), pass, out);

@@ -27,8 +27,8 @@ std::expected<PixelRows, std::string> frame_rows(const CapturedImage& image) {
       image.bytes.size() - (image.height - 1) * image.row_bytes < row) {
     return std::unexpected("the captured image holds fewer pixels than its size");
   }
-  return PixelRows{image.width,        image.height,     image.row_bytes,
-                   image.order,        image.bytes.data(), image.orientation};
+  return PixelRows{image.width, image.height,       image.row_bytes,
+                   image.order, image.bytes.data(), image.orientation};
 }
 
 JsonValue finite_or_null(double value) {

@@ -70,9 +70,11 @@ inline RgbaImage turned(const RgbaImage& image, Orientation orientation) {
   if ((static_cast<unsigned>(orientation) & 4u) != 0) {
     for (std::size_t y = 0; y < out.height; ++y) {
       for (std::size_t x = 0; x < out.width / 2; ++x) {
-        std::swap_ranges(out.pixels.begin() + static_cast<std::ptrdiff_t>((y * out.width + x) * 4),
-                         out.pixels.begin() + static_cast<std::ptrdiff_t>((y * out.width + x) * 4 + 4),
-                         out.pixels.begin() + static_cast<std::ptrdiff_t>((y * out.width + out.width - 1 - x) * 4));
+        std::swap_ranges(
+            out.pixels.begin() + static_cast<std::ptrdiff_t>((y * out.width + x) * 4),
+            out.pixels.begin() + static_cast<std::ptrdiff_t>((y * out.width + x) * 4 + 4),
+            out.pixels.begin() +
+                static_cast<std::ptrdiff_t>((y * out.width + out.width - 1 - x) * 4));
       }
     }
   }
@@ -80,15 +82,20 @@ inline RgbaImage turned(const RgbaImage& image, Orientation orientation) {
 }
 
 inline constexpr Orientation kOrientations[] = {
-    Orientation::upright,          Orientation::turned_90,
-    Orientation::turned_180,       Orientation::turned_270,
-    Orientation::mirrored,         Orientation::turned_90_mirrored,
-    Orientation::turned_180_mirrored, Orientation::turned_270_mirrored,
+    Orientation::upright,
+    Orientation::turned_90,
+    Orientation::turned_180,
+    Orientation::turned_270,
+    Orientation::mirrored,
+    Orientation::turned_90_mirrored,
+    Orientation::turned_180_mirrored,
+    Orientation::turned_270_mirrored,
 };
 
 inline std::string orientation_name(Orientation orientation) {
-  static const char* const names[] = {"upright",  "turned_90",          "turned_180",          "turned_270",
-                                      "mirrored", "turned_90_mirrored", "turned_180_mirrored", "turned_270_mirrored"};
+  static const char* const names[] = {
+      "upright",  "turned_90",          "turned_180",          "turned_270",
+      "mirrored", "turned_90_mirrored", "turned_180_mirrored", "turned_270_mirrored"};
   return names[static_cast<unsigned>(orientation) & 7u];
 }
 

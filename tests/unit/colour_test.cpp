@@ -40,7 +40,8 @@ TEST(CopyRgbRows, CopiesTheTurnedPictureOfTurnedRows) {
     for (Kernel kernel : available_kernels()) {
       std::vector<std::uint8_t> rgb(std::size_t{picture.width} * picture.height * 3);
       const std::uint32_t middle = picture.height / 3;
-      copy_rgb_rows(rows, middle, picture.height, rgb.data() + std::size_t{middle} * picture.width * 3, kernel);
+      copy_rgb_rows(rows, middle, picture.height,
+                    rgb.data() + std::size_t{middle} * picture.width * 3, kernel);
       copy_rgb_rows(rows, 0, middle, rgb.data(), kernel);
       EXPECT_EQ(rgb, testing::without_alpha(picture)) << testing::orientation_name(orientation);
     }

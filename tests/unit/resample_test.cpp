@@ -77,8 +77,9 @@ TEST(ResampleTent, ReadsTurnedRowsAsTheTurnedPictureBitForBit) {
         const std::uint32_t cut = c.th / 3;
         resampler.resample_rows(rows, cut, c.th, banded.data() + std::size_t{cut} * c.tw * 3);
         resampler.resample_rows(rows, 0, cut, banded.data());
-        EXPECT_EQ(banded, expected) << c.w << "x" << c.h << " in bands "
-                                    << testing::orientation_name(orientation) << " " << kernel_name(kernel);
+        EXPECT_EQ(banded, expected)
+            << c.w << "x" << c.h << " in bands " << testing::orientation_name(orientation) << " "
+            << kernel_name(kernel);
       }
     }
   }

@@ -106,7 +106,8 @@ TEST(ScreenshotEncoder, EncodesTheTurnedPictureOfATurnedFrameAlsoWhileItsRowsArr
         std::uint32_t in = 0;
         const RowArrival arrival = [&]() -> std::expected<std::uint32_t, std::string> {
           const std::uint32_t next = std::min(h, in + band);
-          std::copy(bytes.begin() + in * row_bytes, bytes.begin() + next * row_bytes, arriving.begin() + in * row_bytes);
+          std::copy(bytes.begin() + in * row_bytes, bytes.begin() + next * row_bytes,
+                    arriving.begin() + in * row_bytes);
           return in = next;
         };
         const auto banded = encoder.encode(

@@ -133,14 +133,17 @@ TEST_F(ScreenshotTest, ATurnedCaptureIsSentAndDescribedAsTheDisplayShowsIt) {
 
   const Reply reply = successful_screenshot(session);
   // The members the turn decides: every size is the portrait picture's.
-  EXPECT_NE(reply.text.find(R"("displays":1,"height":1400,"name":"Portrait",)"), std::string::npos) << reply.text;
-  EXPECT_TRUE(reply.text.ends_with(R"("physical_height":2560,"physical_width":1600,"scale":0.914,)"
-                                   R"("screen_origin":[0,0],"screen_size":[800,1280],"width":875})"))
+  EXPECT_NE(reply.text.find(R"("displays":1,"height":1400,"name":"Portrait",)"), std::string::npos)
+      << reply.text;
+  EXPECT_TRUE(
+      reply.text.ends_with(R"("physical_height":2560,"physical_width":1600,"scale":0.914,)"
+                           R"("screen_origin":[0,0],"screen_size":[800,1280],"width":875})"))
       << reply.text;
   auto decoded = testing::decode_png_rgb(reply.png);
   ASSERT_TRUE(decoded) << decoded.error();
   EXPECT_EQ((std::pair{decoded->width, decoded->height}), (std::pair{875u, 1400u}));
-  EXPECT_TRUE(decoded->rgb == testing::without_alpha(testing::reference_resample(picture, 875, 1400)));
+  EXPECT_TRUE(decoded->rgb ==
+              testing::without_alpha(testing::reference_resample(picture, 875, 1400)));
   EXPECT_EQ(state.screen_mapping, (ScreenMapping{0, 0, 0, 800, 1280, 875, 1400}));
 }
 
