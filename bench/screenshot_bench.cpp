@@ -116,34 +116,58 @@ Kernel kernel_of(benchmark::State& state, int argument) {
   return state.range(argument) == 0 ? Kernel::portable : fastest_kernel();
 }
 
-void BM_Resample(benchmark::State& state) {
+// The frame's rows as the capture of a display turned a quarter (a monitor on its side)
+// delivers them: the picture is portrait, of the same pixels.
+PixelRows rows_in(const RgbaImage& image, Orientation orientation) {
+  PixelRows rows = rows_of(image);
+  rows.orientation = orientation;
+  return rows;
+}
+
+const char* orientation_name(Orientation orientation) {
+  return orientation == Orientation::upright ? "" : " turned 90";
+}
+
+void resample(benchmark::State& state, Orientation orientation) {
   const auto size = static_cast<std::size_t>(state.range(0));
   const Kernel kernel = kernel_of(state, 1);
   const RgbaImage& source = frame(size, kDesktop);
-  const ImageSize t = target_of(source);
-  if (resample_tent(rows_of(source), t.width, t.height, kernel).pixels !=
-      testing::without_alpha(testing::reference_resample(source, t.width, t.height))) {
+  const PixelRows rows = rows_in(source, orientation);
+  const ImageSize t = screenshot_size(rows.picture_width(), rows.picture_height());
+  // An upright frame is not copied, so that its runs allocate as they always did.
+  const auto expected =
+      orientation == Orientation::upright
+          ? testing::reference_resample(source, t.width, t.height)
+          : testing::reference_resample(testing::turned(source, orientation), t.width, t.height);
+  if (resample_tent(rows, t.width, t.height, kernel).pixels != testing::without_alpha(expected)) {
     state.SkipWithError("differs from the reference transcription");
     return;
   }
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(resample_tent(rows_of(source), t.width, t.height, kernel));
-  }
-  label(state, size, kDesktop, kernel_name(kernel));
+  for (auto _ : state) benchmark::DoNotOptimize(resample_tent(rows, t.width, t.height, kernel));
+  label(state, size, kDesktop,
+        (kernel_name(kernel) + std::string(orientation_name(orientation))).c_str());
 }
 
+void BM_Resample(benchmark::State& state) { resample(state, Orientation::upright); }
+void BM_ResampleTurned(benchmark::State& state) { resample(state, Orientation::turned_90); }
+
 // The copy of a frame that fits, as B,G,R,X rows become R,G,B.
-void BM_CopyRgbRows(benchmark::State& state) {
+void copy_rows(benchmark::State& state, Orientation orientation) {
   const auto size = static_cast<std::size_t>(state.range(0));
   const Kernel kernel = kernel_of(state, 1);
   const RgbaImage& source = frame(size, kDesktop);
+  const PixelRows rows = rows_in(source, orientation);
   std::vector<std::uint8_t> rgb(std::size_t{source.width} * source.height * 3);
   for (auto _ : state) {
-    copy_rgb_rows(rows_of(source), 0, source.height, rgb.data(), kernel);
+    copy_rgb_rows(rows, 0, rows.picture_height(), rgb.data(), kernel);
     benchmark::DoNotOptimize(rgb.data());
   }
-  label(state, size, kDesktop, kernel_name(kernel));
+  label(state, size, kDesktop,
+        (kernel_name(kernel) + std::string(orientation_name(orientation))).c_str());
 }
+
+void BM_CopyRgbRows(benchmark::State& state) { copy_rows(state, Orientation::upright); }
+void BM_CopyRgbRowsTurned(benchmark::State& state) { copy_rows(state, Orientation::turned_90); }
 
 void BM_FilterRows(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0));
@@ -271,20 +295,25 @@ struct ToolBench {
   }
 };
 
-void BM_ScreenshotPng(benchmark::State& state) {
+void screenshot_png(benchmark::State& state, Orientation orientation) {
   const auto size = static_cast<std::size_t>(state.range(0));
   const int kind = static_cast<int>(state.range(1));
-  const RgbaImage& source = frame(size, kind);
-  const ImageSize t = target_of(source);
+  const PixelRows rows = rows_in(frame(size, kind), orientation);
+  const ImageSize t = screenshot_size(rows.picture_width(), rows.picture_height());
   ScreenshotEncoder encoder;
   std::size_t bytes = 0;
   for (auto _ : state) {
-    auto png = encoder.encode(rows_of(source), t.width, t.height);
+    auto png = encoder.encode(rows, t.width, t.height);
     bytes = png->size();
     benchmark::DoNotOptimize(png);
   }
   state.counters["png_bytes"] = static_cast<double>(bytes);
-  label(state, size, kind);
+  label(state, size, kind, orientation_name(orientation));
+}
+
+void BM_ScreenshotPng(benchmark::State& state) { screenshot_png(state, Orientation::upright); }
+void BM_ScreenshotPngTurned(benchmark::State& state) {
+  screenshot_png(state, Orientation::turned_90);
 }
 
 // The whole tool after capture: choice, pipeline, mapping, information text, Base64.
@@ -365,12 +394,21 @@ void sizes_kinds_and_kernels(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_ResampleReference)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Resample)->Apply(sizes_and_kernels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResampleTurned)->Apply(sizes_and_kernels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyRgbRows)->Args({2, 0})->Args({2, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyRgbRowsTurned)->Args({2, 0})->Args({2, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterRows)->Apply(sizes_kinds_and_kernels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodePng)->Apply(sizes_and_kinds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodePngLibpng)->Apply(sizes_and_kinds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Base64)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScreenshotPng)->Apply(sizes_and_kinds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenshotPng)
+    ->Apply(sizes_and_kinds)
+    ->Args({2, kDesktop})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenshotPngTurned)
+    ->Apply(sizes_and_kinds)
+    ->Args({2, kDesktop})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenshotTool)->Apply(sizes_and_kinds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenshotReplyLine)->Apply(sizes_and_kinds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenshotToolPeakMemory)

@@ -8,7 +8,8 @@
 
 namespace zelvan {
 
-// Writes rows [first, end) of `source` as packed R,G,B bytes to `out`, the first of them.
+// Writes rows [first, end) of the picture of `source` (its rows in their orientation) as packed
+// R,G,B bytes to `out`, the first of them.
 // The fourth byte of each pixel is dropped without blending: a pixel with alpha 0 keeps its
 // colour.
 void copy_rgb_rows(const PixelRows& source, std::uint32_t first, std::uint32_t end,

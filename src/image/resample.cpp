@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "image/picture_rows.h"
 #include "image/resample_kernels.h"
 
 namespace zelvan {
@@ -96,14 +97,21 @@ TentResampler::TentResampler(std::uint32_t source_width, std::uint32_t source_he
       rows_(tap_table(source_width, width)),
       pair_weights_(kernel == Kernel::avx2 ? pair_weights(rows_) : std::vector<float>()) {}
 
-// Streams one target row at a time: the column pass sums the contributing source rows into
-// one float row, and the row pass reads it directly. Every value sees the same float
-// operations in the same order as a pass over a full intermediate image would.
+// Streams one target row at a time: the column pass sums the contributing rows of the picture
+// into one float row, and the row pass reads it directly. Every value sees the same float
+// operations in the same order as a pass over a full intermediate image of the picture would.
+// The rows of a turned or mirrored picture are copied out upright first, for a run of target
+// rows at a time, so that the column pass always reads rows of pixels side by side.
 void TentResampler::resample_rows(const PixelRows& source, std::uint32_t first, std::uint32_t end,
                                   std::uint8_t* out) const {
-  const std::size_t count = std::size_t{source.width} * 4;
+  const PictureLayout picture = picture_layout(source);
+  const bool in_place = picture.across == 4;
+  const std::uint32_t picture_width = source.picture_width();
+  const std::size_t count = std::size_t{picture_width} * 4;
   std::vector<float> row(count + std::size_t{rows_.max_count} * 4, 0.0f);
   std::vector<const std::uint8_t*> tap_rows(columns_.max_count);
+  const std::size_t upright_bytes = upright_row_bytes(picture_width);
+  std::vector<std::uint8_t> upright;
   const resample_detail::HorizontalPass pass{
       width_,          rows_.max_count,      rows_.first.data(),   rows_.count.data(),
       rows_.weight_offset.data(), rows_.weights.data(), pair_weights_.data(), source.order};
@@ -111,13 +119,36 @@ void TentResampler::resample_rows(const PixelRows& source, std::uint32_t first, 
                                            resample_detail::vertical_avx2);
   const auto horizontal = ZELVAN_PICK_KERNEL(kernel_, resample_detail::horizontal_portable,
                                              resample_detail::horizontal_avx2);
-  for (std::uint32_t y = first; y < end; ++y) {
-    const std::uint32_t taps = columns_.count[y];
-    for (std::size_t t = 0; t < taps; ++t) tap_rows[t] = source.row(columns_.first[y] + t);
-    vertical(tap_rows.data(), columns_.weights.data() + columns_.weight_offset[y], taps, count,
-             row.data());
-    horizontal(row.data(), pass, out);
-    out += std::size_t{width_} * 3;
+  for (std::uint32_t y = first; y < end;) {
+    // Target rows [y, run_end) read picture rows from `lowest` on, `down` bytes apart from `base`.
+    std::uint32_t run_end = end;
+    std::uint32_t lowest = 0;
+    const std::uint8_t* base = picture.origin;
+    std::ptrdiff_t down = picture.down;
+    if (!in_place) {
+      // A lower target row never reads further down than a higher one.
+      lowest = columns_.first[y];
+      std::uint32_t highest = lowest + columns_.count[y];
+      for (run_end = y + 1; run_end < end; ++run_end) {
+        const std::uint32_t next = columns_.first[run_end] + columns_.count[run_end];
+        if (std::size_t{next - lowest} * upright_bytes > kUprightBytes) break;
+        highest = next;
+      }
+      upright.resize(std::size_t{highest - lowest} * upright_bytes);
+      copy_picture_rows(source, lowest, highest, upright.data(), upright_bytes);
+      base = upright.data();
+      down = static_cast<std::ptrdiff_t>(upright_bytes);
+    }
+    for (; y < run_end; ++y) {
+      const std::uint32_t taps = columns_.count[y];
+      const std::uint8_t* top = base + std::ptrdiff_t{columns_.first[y] - lowest} * down;
+      for (std::size_t t = 0; t < taps; ++t)
+        tap_rows[t] = top + static_cast<std::ptrdiff_t>(t) * down;
+      vertical(tap_rows.data(), columns_.weights.data() + columns_.weight_offset[y], taps, count,
+               row.data());
+      horizontal(row.data(), pass, out);
+      out += std::size_t{width_} * 3;
+    }
   }
 }
 
@@ -131,7 +162,7 @@ std::uint32_t TentResampler::rows_ready(std::uint32_t source_rows) const {
 RgbImage resample_tent(const PixelRows& source, std::uint32_t width, std::uint32_t height,
                        Kernel kernel) {
   RgbImage target{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 3)};
-  TentResampler(source.width, source.height, width, height, kernel)
+  TentResampler(source.picture_width(), source.picture_height(), width, height, kernel)
       .resample_rows(source, 0, height, target.pixels.data());
   return target;
 }

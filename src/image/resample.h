@@ -1,5 +1,6 @@
 // Downscaling (or upscaling) with the separable triangle filter, from rows of four-byte
-// pixels (read in place, in their capture's byte order) to a packed RGB image.
+// pixels (read in place, in their capture's byte order and orientation) to a packed RGB image
+// of the picture as its user sees it.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace zelvan {
 // rows, in 32-bit floats, each channel clamped to 0 … 255 and rounded half away from zero.
 class TentResampler {
  public:
-  // Sizes at least 1 each.
+  // Sizes at least 1 each; the source's are its picture's (PixelRows::picture_width, ...).
   TentResampler(std::uint32_t source_width, std::uint32_t source_height, std::uint32_t width,
                 std::uint32_t height, Kernel kernel = fastest_kernel());
 
@@ -23,8 +24,8 @@ class TentResampler {
   void resample_rows(const PixelRows& source, std::uint32_t first, std::uint32_t end,
                      std::uint8_t* out) const;
 
-  // How many target rows, from the top, read only the first `source_rows` source rows: what
-  // can be made while the rest of a capture is still arriving.
+  // How many target rows, from the top, read only the first `source_rows` rows of the
+  // picture: what can be made while the rest of a capture is still arriving.
   std::uint32_t rows_ready(std::uint32_t source_rows) const;
 
   std::uint32_t width() const { return width_; }

@@ -48,9 +48,11 @@ std::expected<std::vector<std::uint8_t>, std::string> ScreenshotEncoder::encode(
   image_.width = width;
   image_.height = height;
   image_.pixels.resize(image_.byte_count());
-  const bool resampled = frame.width != width || frame.height != height;
+  const std::uint32_t picture_width = frame.picture_width();
+  const std::uint32_t picture_height = frame.picture_height();
+  const bool resampled = picture_width != width || picture_height != height;
   std::optional<TentResampler> resampler;
-  if (resampled) resampler.emplace(frame.width, frame.height, width, height, kernel_);
+  if (resampled) resampler.emplace(picture_width, picture_height, width, height, kernel_);
 
   // Target rows [first, end), in bands on the pool.
   const auto make_rows = [&](std::uint32_t first, std::uint32_t end) {
@@ -67,11 +69,14 @@ std::expected<std::vector<std::uint8_t>, std::string> ScreenshotEncoder::encode(
       }
     });
   };
-  // While the pool works on the rows that are in, the capture fills the next ones.
+  // While the pool works on the rows that are in, the capture fills the next ones. The rows
+  // of a turned picture cross every row of the capture: they wait for the whole frame.
   std::uint32_t made = 0;
   std::uint32_t in = arrival ? 0 : frame.height;
   for (;;) {
-    const std::uint32_t ready = resampler ? resampler->rows_ready(in) : in;
+    const std::uint32_t picture_rows =
+        in == frame.height ? picture_height : (keeps_rows(frame.orientation) ? in : 0);
+    const std::uint32_t ready = resampler ? resampler->rows_ready(picture_rows) : picture_rows;
     make_rows(made, ready);
     made = ready;
     if (in == frame.height) break;

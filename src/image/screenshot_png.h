@@ -20,8 +20,9 @@ class ZlibStrips;
 // the top hold the image (its height after the last call), or why the rest will not come.
 using RowArrival = std::function<std::expected<std::uint32_t, std::string>()>;
 
-// Resamples the frame to width × height when that differs from its size (else takes its
-// colours as they are), filters the rows and compresses them. The stages run in bands of
+// Resamples the frame's picture (its rows turned by their orientation) to width × height when
+// that differs from the picture's size (else takes its colours as they are), filters the rows
+// and compresses them. The stages run in bands of
 // rows on a few threads, made on first use; the buffers are kept for the next screenshot
 // until release(). With an arrival no frame row is read before its first call, and the rows
 // that are in are resampled while the rest arrive.

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/orientation.h"
 #include "common/pixel_order.h"
 #include "native/permissions.h"
 
@@ -43,6 +44,7 @@ struct DisplayInfo {
 // A capture: rows top to bottom, `row_bytes` apart (the last one perhaps without its
 // padding), of four-byte pixels in `order`, read where the back end left them. `owner`
 // keeps `bytes` alive; a back end reuses a buffer only once no capture it handed out holds it.
+// `width` and `height` are the rows' own; the display shows them turned by `orientation`.
 struct CapturedImage {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
@@ -55,6 +57,7 @@ struct CapturedImage {
   // the last call), or why the rest will not come. It is used up, or the capture dropped,
   // before the next call to the desktop.
   std::function<std::expected<std::uint32_t, std::string>()> more_rows;
+  Orientation orientation = Orientation::upright;
 };
 
 // One top-level window as the window tools report it.

@@ -27,9 +27,8 @@ std::expected<PixelRows, std::string> frame_rows(const CapturedImage& image) {
       image.bytes.size() - (image.height - 1) * image.row_bytes < row) {
     return std::unexpected("the captured image holds fewer pixels than its size");
   }
-  return PixelRows{image.width, image.height, image.row_bytes,
-                   image.order,
-                   image.bytes.data()};
+  return PixelRows{image.width, image.height,       image.row_bytes,
+                   image.order, image.bytes.data(), image.orientation};
 }
 
 JsonValue finite_or_null(double value) {
@@ -93,8 +92,10 @@ ToolOutcome screenshot_tool(ServerState& state, const JsonValue& arguments) {
   const auto frame = frame_rows(*captured);
   if (!frame) return std::unexpected("screen capture failed: " + frame.error());
 
-  const Shot shot{index, displays->size(), captured->width, captured->height,
-                  screenshot_size(captured->width, captured->height)};
+  // The picture as the display shows it, a turned display's rows turned.
+  const std::uint32_t width = frame->picture_width();
+  const std::uint32_t height = frame->picture_height();
+  const Shot shot{index, displays->size(), width, height, screenshot_size(width, height)};
   // A capture whose rows are still arriving fails as a capture, not as an encoding.
   bool arrival_failed = false;
   RowArrival arrival;

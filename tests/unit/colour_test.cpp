@@ -30,5 +30,23 @@ TEST(CopyRgbRows, KeepsColourWhateverTheAlphaInEveryLayoutAndKernel) {
   }
 }
 
+// The picture of turned or mirrored rows, row by row in any bands, as turning them first gives.
+TEST(CopyRgbRows, CopiesTheTurnedPictureOfTurnedRows) {
+  const RgbaImage source = testing::noise_image(37, 9, 5);
+  const auto bytes = testing::rows_in_order(source, PixelOrder::bgrx, 20);
+  for (Orientation orientation : testing::kOrientations) {
+    const RgbaImage picture = testing::turned(source, orientation);
+    const PixelRows rows = testing::rows_view(bytes, 37, 9, PixelOrder::bgrx, 20, orientation);
+    for (Kernel kernel : available_kernels()) {
+      std::vector<std::uint8_t> rgb(std::size_t{picture.width} * picture.height * 3);
+      const std::uint32_t middle = picture.height / 3;
+      copy_rgb_rows(rows, middle, picture.height,
+                    rgb.data() + std::size_t{middle} * picture.width * 3, kernel);
+      copy_rgb_rows(rows, 0, middle, rgb.data(), kernel);
+      EXPECT_EQ(rgb, testing::without_alpha(picture)) << testing::orientation_name(orientation);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zelvan

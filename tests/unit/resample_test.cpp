@@ -49,6 +49,42 @@ TEST(ResampleTent, MatchesTheDirectTranscriptionBitForBitInEveryLayoutAndKernel)
   }
 }
 
+// A turned or mirrored capture is read where it lies: the same bits as turning it first and
+// resampling the turned picture, in one band or in uneven ones. Odd sizes, tiles of the turned
+// rows cut short, the same size (the picture only turned), and a picture large enough that a
+// band copies its rows out upright in several runs.
+TEST(ResampleTent, ReadsTurnedRowsAsTheTurnedPictureBitForBit) {
+  struct Case {
+    std::uint32_t w, h, tw, th;  // the rows' size, the target's
+  };
+  for (const Case& c : {Case{7, 5, 3, 2}, Case{5, 7, 5, 7}, Case{1, 9, 4, 1}, Case{9, 1, 1, 4},
+                        Case{1, 1, 1, 1}, Case{13, 11, 5, 6}, Case{17, 19, 8, 9}, Case{3, 2, 7, 5},
+                        Case{203, 301, 140, 91}, Case{30, 17, 9, 9}, Case{1000, 401, 151, 333}}) {
+    const RgbaImage source = noise_image(c.w, c.h, c.w * 7 + c.th);
+    const auto bytes = rows_in_order(source, PixelOrder::bgrx, 12);
+    for (Orientation orientation : testing::kOrientations) {
+      const RgbaImage picture = testing::turned(source, orientation);
+      const auto expected = without_alpha(testing::reference_resample(picture, c.tw, c.th));
+      const PixelRows rows = rows_view(bytes, c.w, c.h, PixelOrder::bgrx, 12, orientation);
+      ASSERT_EQ((std::pair{rows.picture_width(), rows.picture_height()}),
+                (std::pair{picture.width, picture.height}));
+      for (Kernel kernel : available_kernels()) {
+        EXPECT_EQ(resample_tent(rows, c.tw, c.th, kernel).pixels, expected)
+            << c.w << "x" << c.h << " -> " << c.tw << "x" << c.th << " "
+            << testing::orientation_name(orientation) << " " << kernel_name(kernel);
+        const TentResampler resampler(picture.width, picture.height, c.tw, c.th, kernel);
+        std::vector<std::uint8_t> banded(expected.size());
+        const std::uint32_t cut = c.th / 3;
+        resampler.resample_rows(rows, cut, c.th, banded.data() + std::size_t{cut} * c.tw * 3);
+        resampler.resample_rows(rows, 0, cut, banded.data());
+        EXPECT_EQ(banded, expected)
+            << c.w << "x" << c.h << " in bands " << testing::orientation_name(orientation) << " "
+            << kernel_name(kernel);
+      }
+    }
+  }
+}
+
 TEST(ResampleTent, AveragesAndRoundsHalvesAwayFromZero) {
   // Two pixels into one: both weigh one half, and 15.5 becomes 16.
   const RgbaImage source{2, 1, {10, 0, 255, 1, 21, 1, 255, 2}};

@@ -80,6 +80,45 @@ TEST(ScreenshotEncoder, MakesTheSamePngFromRowsThatArriveInBands) {
   }
 }
 
+// A turned frame becomes the PNG of its picture, resampled or at its own size, with each
+// kernel; while its rows arrive, only rows the picture already has are made (a turned picture's
+// rows wait for the whole frame), since rows not yet in hold other bytes.
+TEST(ScreenshotEncoder, EncodesTheTurnedPictureOfATurnedFrameAlsoWhileItsRowsArrive) {
+  constexpr std::uint32_t w = 90, h = 61, band = 16;
+  const RgbaImage source = testing::noise_image(w, h, 4);
+  const auto bytes = testing::rows_in_order(source, PixelOrder::bgrx, 8);
+  const std::size_t row_bytes = std::size_t{w} * 4 + 8;
+  for (Orientation orientation : testing::kOrientations) {
+    const RgbaImage picture = testing::turned(source, orientation);
+    const PixelRows rows = testing::rows_view(bytes, w, h, PixelOrder::bgrx, 8, orientation);
+    for (const auto& [tw, th] : {std::pair{picture.width, picture.height},
+                                 std::pair{picture.width / 2, picture.height / 3}}) {
+      const auto expected = testing::without_alpha(
+          tw == picture.width ? picture : testing::reference_resample(picture, tw, th));
+      for (Kernel kernel : available_kernels()) {
+        ScreenshotEncoder encoder(kernel);
+        auto png = encoder.encode(rows, tw, th);
+        ASSERT_TRUE(png) << png.error();
+        EXPECT_TRUE(decoded_rgb(*png, tw, th) == expected)
+            << testing::orientation_name(orientation) << " -> " << tw << "x" << th;
+
+        std::vector<std::uint8_t> arriving(bytes.size(), 0x5A);
+        std::uint32_t in = 0;
+        const RowArrival arrival = [&]() -> std::expected<std::uint32_t, std::string> {
+          const std::uint32_t next = std::min(h, in + band);
+          std::copy(bytes.begin() + in * row_bytes, bytes.begin() + next * row_bytes,
+                    arriving.begin() + in * row_bytes);
+          return in = next;
+        };
+        const auto banded = encoder.encode(
+            testing::rows_view(arriving, w, h, PixelOrder::bgrx, 8, orientation), tw, th, arrival);
+        ASSERT_TRUE(banded) << banded.error();
+        EXPECT_EQ(*banded, *png) << testing::orientation_name(orientation) << " in bands";
+      }
+    }
+  }
+}
+
 TEST(ScreenshotEncoder, FailsWithTheArrivalsFailureOrWhenNoRowsCome) {
   const RgbaImage source = testing::noise_image(64, 48, 2);
   ScreenshotEncoder encoder;

@@ -121,6 +121,32 @@ TEST_F(ScreenshotTest, ThePngHoldsTheResampledColoursWithoutAlpha) {
   }
 }
 
+// A display on its side whose capture lies in its hardware's orientation: the screenshot, its
+// description and the mapping are of the picture the display shows.
+TEST_F(ScreenshotTest, ATurnedCaptureIsSentAndDescribedAsTheDisplayShowsIt) {
+  const RgbaImage source = pattern(2560, 1600);
+  const RgbaImage picture = testing::turned(source, Orientation::turned_270);
+  auto display = FakeDesktop::make_display("Portrait", 0, 0, 800, 1280, 2.0f, true, 1);
+  display.image = testing::packed_capture(2560, 1600, source.pixels);
+  display.image->orientation = Orientation::turned_270;
+  desktop.add_display(std::move(display));
+
+  const Reply reply = successful_screenshot(session);
+  // The members the turn decides: every size is the portrait picture's.
+  EXPECT_NE(reply.text.find(R"("displays":1,"height":1400,"name":"Portrait",)"), std::string::npos)
+      << reply.text;
+  EXPECT_TRUE(
+      reply.text.ends_with(R"("physical_height":2560,"physical_width":1600,"scale":0.914,)"
+                           R"("screen_origin":[0,0],"screen_size":[800,1280],"width":875})"))
+      << reply.text;
+  auto decoded = testing::decode_png_rgb(reply.png);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ((std::pair{decoded->width, decoded->height}), (std::pair{875u, 1400u}));
+  EXPECT_TRUE(decoded->rgb ==
+              testing::without_alpha(testing::reference_resample(picture, 875, 1400)));
+  EXPECT_EQ(state.screen_mapping, (ScreenMapping{0, 0, 0, 800, 1280, 875, 1400}));
+}
+
 TEST_F(ScreenshotTest, IdleReleaseGivesBackTheCaptureMemoryAndTheNextScreenshotWorks) {
   auto display = FakeDesktop::make_display("Display", 0, 0, 1512, 982, 2.0f, true, 1);
   display.image = testing::packed_capture(3024, 1964, pattern(3024, 1964).pixels);

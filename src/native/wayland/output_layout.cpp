@@ -1,5 +1,7 @@
 #include "native/wayland/output_layout.h"
 
+#include <wayland-client-protocol.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -11,10 +13,23 @@ namespace {
 bool has_area(const OutputRecord& o) { return o.width > 0 && o.height > 0; }
 
 std::int32_t pixel_width(const OutputRecord& o) {
-  return (o.transform & 1) != 0 ? o.mode_height : o.mode_width;
+  return turns_sideways(capture_orientation(o.transform)) ? o.mode_height : o.mode_width;
 }
 
 }  // namespace
+
+Orientation capture_orientation(std::int32_t transform) {
+  switch (transform) {
+    case WL_OUTPUT_TRANSFORM_90: return Orientation::turned_90;
+    case WL_OUTPUT_TRANSFORM_180: return Orientation::turned_180;
+    case WL_OUTPUT_TRANSFORM_270: return Orientation::turned_270;
+    case WL_OUTPUT_TRANSFORM_FLIPPED: return Orientation::mirrored;
+    case WL_OUTPUT_TRANSFORM_FLIPPED_90: return Orientation::turned_90_mirrored;
+    case WL_OUTPUT_TRANSFORM_FLIPPED_180: return Orientation::turned_180_mirrored;
+    case WL_OUTPUT_TRANSFORM_FLIPPED_270: return Orientation::turned_270_mirrored;
+    default: return Orientation::upright;
+  }
+}
 
 std::optional<std::size_t> primary_output(const std::vector<OutputRecord>& outputs) {
   std::optional<std::size_t> first;

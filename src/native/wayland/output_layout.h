@@ -25,6 +25,12 @@ struct OutputRecord {
   friend bool operator==(const OutputRecord&, const OutputRecord&) = default;
 };
 
+// How a screencopy frame of an output with wl_output.transform `transform` lies against what
+// the output shows. The frame is in the output's buffer orientation, into which the compositor
+// turned the picture counter-clockwise by the transform's angle after mirroring it for the
+// flipped ones; so the picture is the frame turned clockwise, then mirrored.
+Orientation capture_orientation(std::int32_t transform);
+
 // Wayland has no primary output. The one at layout position 0,0 is taken, since compositors
 // put their first output there and global points then equal layout coordinates; without one,
 // the first output. Outputs without area never count. Absent when there is no output.

@@ -90,7 +90,9 @@ std::expected<CapturedImage, std::string> capture_output(Session& session, const
   auto copied = session.dispatch_until([&] { return events.ready || events.failed; }, kFrameLimit);
   if (!copied) return std::unexpected(copied.error());
   if (events.failed) return std::unexpected("the compositor failed to copy a frame of output " + output.record.name);
-  return buffer.frame.image(events.y_invert);
+  auto image = buffer.frame.image(events.y_invert);
+  if (image) image->orientation = capture_orientation(output.record.transform);
+  return image;
 }
 
 void release_capture_buffer(Session& session) {
