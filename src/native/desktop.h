@@ -150,6 +150,14 @@ inline constexpr char kTextEventFailed[] = "failed creating event to enter the t
 
 using PostOutcome = std::expected<void, std::string>;
 
+// A text post that stopped before its end: why, and how many of its characters (from the
+// start) went out before it stopped.
+struct TextCutShort {
+  std::string why;
+  std::size_t sent = 0;
+};
+using TextOutcome = std::expected<void, TextCutShort>;
+
 // Whether typed keys have a window to go to, as far as the back end can tell.
 enum class KeyboardFocus {
   window,      // a window is known to have the keyboard focus
@@ -184,7 +192,7 @@ class InputBackend {
   // VolumeUp, VolumeDown or Mute.
   virtual PostOutcome post_media_key(NamedKey key, bool down) = 0;
   // Text typed as it is written, with no key held for it.
-  virtual PostOutcome post_text(std::u32string_view text) = 0;
+  virtual TextOutcome post_text(std::u32string_view text) = 0;
 
   // Who has the keyboard now, asked after posting so that a tool tells keys sent from keys
   // received. A back end that cannot find out says none_known.

@@ -92,6 +92,17 @@ struct InputController::State {
     return {};
   }
 
+  // Posts `chunk` as text and adds the characters of it that went out to `sent`.
+  std::expected<void, std::string> post_text(std::u32string_view chunk, std::size_t& sent) {
+    auto typed = input().post_text(chunk);
+    if (!typed) {
+      sent += std::min(typed.error().sent, chunk.size());
+      return std::unexpected(input_failure_text(typed.error().why));
+    }
+    sent += chunk.size();
+    return posted({});
+  }
+
   // One down or up event of `key` as part of `direction`.
   std::expected<void, std::string> key_event(const InputKey& key, bool down, Direction direction);
   std::expected<void, std::string> press_key(const InputKey& key, Direction direction);
@@ -225,18 +236,28 @@ std::expected<void, std::string> InputController::State::press_key(const InputKe
 
 std::expected<void, std::string> InputController::type_text(std::string_view utf8) {
   const std::u32string text = decode_utf8(utf8);
+  std::size_t sent = 0;
+  // A text cut short after some of it went out says how far it got, so the client knows what
+  // is left to type.
+  const auto cut_short = [&](std::string failure) {
+    if (sent > 0) {
+      failure += " after " + std::to_string(sent) + " of " + std::to_string(text.size()) + " characters";
+    }
+    return std::unexpected(std::move(failure));
+  };
   for (std::u32string_view chunk : chunk_scalars(text, kTextChunkScalars)) {
-    if (auto running = state_->running(); !running) return running;
+    if (auto running = state_->running(); !running) return cut_short(std::move(running.error()));
     // A tab or line break at the start of a string event is lost or misread by many
     // applications, so it goes ahead on its own: the tab as its key, the break as its own text.
     while (!chunk.empty() && (chunk.front() == U'\t' || chunk.front() == U'\n' || chunk.front() == U'\r')) {
-      const std::expected<void, std::string> sent =
-          chunk.front() == U'\t' ? state_->press_key(NamedKey::Tab, Direction::click)
-                                 : state_->posted(state_->input().post_text(chunk.substr(0, 1)));
-      if (!sent) return sent;
+      const bool tab = chunk.front() == U'\t';
+      auto typed = tab ? state_->press_key(NamedKey::Tab, Direction::click)
+                       : state_->post_text(chunk.substr(0, 1), sent);
+      if (!typed) return cut_short(std::move(typed.error()));
+      if (tab) ++sent;
       chunk.remove_prefix(1);
     }
-    if (auto sent = state_->posted(state_->input().post_text(chunk)); !sent) return sent;
+    if (auto typed = state_->post_text(chunk, sent); !typed) return cut_short(std::move(typed.error()));
   }
   return {};
 }

@@ -30,6 +30,8 @@ class InputController {
   std::expected<void, std::string> mouse_button(MouseButton button, Direction direction);
   std::expected<void, std::string> scroll_wheel(std::int32_t dx, std::int32_t dy);
   std::expected<void, std::string> press_key(const InputKey& key, Direction direction);
+  // A text cut short once some of it went out fails with "simulating input failed: ({why})
+  // after {sent} of {total} characters"; one that sent nothing, without the count.
   std::expected<void, std::string> type_text(std::string_view utf8);
   // The back end's answer; see InputBackend::named_key_for.
   std::optional<NamedKey> named_key_for(char32_t c);

@@ -1,5 +1,6 @@
 #include "support/fake_desktop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -77,10 +78,19 @@ PostOutcome FakeInputBackend::post_media_key(NamedKey key, bool down) {
   return record(std::move(e), down ? kMediaKeyDownEventFailed : kMediaKeyUpEventFailed);
 }
 
-PostOutcome FakeInputBackend::post_text(std::u32string_view text) {
+TextOutcome FakeInputBackend::post_text(std::u32string_view text) {
   PostedEvent e{PostedEvent::Kind::text};
   e.text = text;
-  return record(std::move(e), kTextEventFailed);
+  auto recorded = record(std::move(e), kTextEventFailed);
+  if (recorded) return {};
+  const std::size_t sent = std::min(state_.text_sent_on_failure, text.size());
+  if (sent > 0) {
+    PostedEvent part{PostedEvent::Kind::text};
+    part.text = text.substr(0, sent);
+    part.at = clock_.now();
+    state_.events.push_back(std::move(part));
+  }
+  return std::unexpected(TextCutShort{std::move(recorded.error()), sent});
 }
 
 std::optional<NamedKey> FakeInputBackend::named_key_for(char32_t c) {

@@ -76,6 +76,9 @@ struct FakeInputState {
   std::optional<std::size_t> fail_count;
   // Any post this returns true for fails as well.
   std::function<bool(const PostedEvent&)> fails;
+  // How many characters of a failing text post go out before it stops (recorded as a text
+  // event of those characters).
+  std::size_t text_sent_on_failure = 0;
   bool open = false;
   // The named key each character's key is, as named_key_for answers; others are none.
   std::map<char32_t, NamedKey> named_keys;
@@ -104,7 +107,7 @@ class FakeInputBackend final : public InputBackend {
   PostOutcome post_scroll(ScrollAxis axis, std::int32_t lines, const KeyboardState& keyboard) override;
   PostOutcome post_key(const InputKey& key, bool down, const KeyboardState& keyboard) override;
   PostOutcome post_media_key(NamedKey key, bool down) override;
-  PostOutcome post_text(std::u32string_view text) override;
+  TextOutcome post_text(std::u32string_view text) override;
   std::optional<NamedKey> named_key_for(char32_t c) override;
   KeyboardFocus keyboard_focus() override;
 

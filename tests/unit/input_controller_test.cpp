@@ -380,6 +380,42 @@ TEST_F(InputControllerTest, LeadingBreaksAndTabsGoAheadOnTheirOwn) {
   }
 }
 
+TEST_F(InputControllerTest, ATextCutShortSaysWhyAndHowManyCharactersWentOut) {
+  const std::string failed = "simulating input failed: (no free keycode on X display :5)";
+  const std::string a20(20, 'a');
+  const struct {
+    std::string text;
+    Kind failing;             // the post that fails
+    std::size_t fail_after;   // the events posted before it
+    std::size_t sent_of_it;   // the characters of a failing text post that still went out
+    std::string error;
+    std::vector<std::string> log;
+  } cases[] = {
+      // Nothing went out: no count.
+      {a20 + "bc", Kind::text, 0, 0, failed, {}},
+      {"abcdef", Kind::text, 0, 3, failed + " after 3 of 6 characters", {"text abc"}},
+      // The chunks before count, and what went out of the one that stopped.
+      {a20 + a20 + "bcd", Kind::text, 1, 7, failed + " after 27 of 43 characters", {"text " + a20, "text aaaaaaa"}},
+      // A leading line break went out on its own; a Tab whose key failed did not.
+      {"\nabc", Kind::text, 1, 1, failed + " after 2 of 4 characters", {"text \n", "text a"}},
+      {a20 + "\tb", Kind::key, 1, 0, failed + " after 20 of 22 characters", {"text " + a20}},
+  };
+  for (const auto& c : cases) {
+    testing::FakeClock fresh_clock;
+    testing::FakeDesktop fresh{fresh_clock};
+    fresh.input.fail_kind = c.failing;
+    fresh.input.fail_after = c.fail_after;
+    fresh.input.text_sent_on_failure = c.sent_of_it;
+    fresh.input.failure_detail = "no free keycode on X display :5";
+    auto created = InputController::create(fresh, fresh_clock);
+    ASSERT_TRUE(created);
+    auto typed = created->type_text(c.text);
+    ASSERT_FALSE(typed) << c.text;
+    EXPECT_EQ(typed.error(), c.error) << c.text;
+    EXPECT_EQ(describe(fresh.input.events), c.log) << c.text;
+  }
+}
+
 TEST_F(InputControllerTest, TabsAtTheStartOfAChunkCarryTheHeldModifiers) {
   ASSERT_TRUE(controller().press_key(NamedKey::Shift, Direction::press));
   events().clear();
@@ -487,7 +523,7 @@ TEST_F(InputControllerTest, AStopDuringTextEndsItAfterTheCurrentEvent) {
   };
   auto typed = controller().type_text(std::string(60, 'x'));
   ASSERT_FALSE(typed);
-  EXPECT_EQ(typed.error(), "simulating input failed: (the server is stopping)");
+  EXPECT_EQ(typed.error(), "simulating input failed: (the server is stopping) after 40 of 60 characters");
   EXPECT_EQ(events().size(), 2u);
 }
 

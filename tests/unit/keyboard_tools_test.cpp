@@ -431,6 +431,12 @@ TEST_F(KeyboardTools, TypeFailures) {
   s.desktop.input.fail_kind = Kind::text;
   EXPECT_EQ(s.call_tool_text("type", R"({"text":"x"})").text,
             "simulating input failed: (failed creating event to enter the text)");
+  // A text cut short in its second chunk: the reply says how far it got.
+  s.desktop.input.fail_after = 1;
+  s.desktop.input.text_sent_on_failure = 2;
+  const auto outcome = s.call_tool_text("type", R"({"text":"안녕하세요 안녕하세요 안녕하세요 안녕하세요 안녕하세요"})");
+  EXPECT_TRUE(outcome.is_error);
+  EXPECT_EQ(outcome.text, "simulating input failed: (failed creating event to enter the text) after 22 of 29 characters");
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ class OpenedInput final : public InputBackend {
   PostOutcome post_scroll(ScrollAxis, std::int32_t, const KeyboardState&) override { return {}; }
   PostOutcome post_key(const InputKey&, bool, const KeyboardState&) override { return {}; }
   PostOutcome post_media_key(NamedKey, bool) override { return {}; }
-  PostOutcome post_text(std::u32string_view) override { return {}; }
+  TextOutcome post_text(std::u32string_view) override { return {}; }
   KeyboardFocus keyboard_focus() override { return KeyboardFocus::none_known; }
   std::optional<NamedKey> named_key_for(char32_t) override { return std::nullopt; }
 };

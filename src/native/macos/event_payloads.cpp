@@ -14,15 +14,35 @@ std::int32_t negated(std::int32_t lines) {
                                                             : -lines;
 }
 
+bool starts_with_break(std::u32string_view text) {
+  return !text.empty() && (text.front() == U'\n' || text.front() == U'\r');
+}
+
 }  // namespace
 
 std::vector<std::u16string> string_event_units(std::u32string_view text) {
   std::u16string units;
-  if (!text.empty() && (text.front() == U'\n' || text.front() == U'\r')) units = u"\u200B";
+  if (starts_with_break(text)) units = u"\u200B";
   units += utf16_from_scalars(text);
   std::vector<std::u16string> events;
   for (std::u16string_view piece : split_utf16(units, kMaxUnicodeStringUnits)) events.emplace_back(piece);
   return events;
+}
+
+std::size_t scalars_in_events(std::u32string_view text, std::size_t events) {
+  const std::vector<std::u16string> strings = string_event_units(text);
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < events && i < strings.size(); ++i) units += strings[i].size();
+  // The zero-width space before a leading line break is no character of the text.
+  if (events > 0 && starts_with_break(text)) --units;
+  std::size_t scalars = 0;
+  for (char32_t c : text) {
+    const std::size_t width = c > 0xFFFF ? 2 : 1;
+    if (width > units) break;
+    units -= width;
+    ++scalars;
+  }
+  return scalars;
 }
 
 ScrollWheels line_scroll_wheels(ScrollAxis axis, std::int32_t lines) {

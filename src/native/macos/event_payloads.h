@@ -2,6 +2,7 @@
 // move posts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@ namespace zelvan::macos {
 // empty string for empty text. A line break at the start follows a zero-width space, since
 // the text system misreads a string event that begins with one.
 std::vector<std::u16string> string_event_units(std::u32string_view text);
+
+// How many characters of `text` the first `events` strings of string_event_units carry: what
+// went out when the next one could not be made.
+std::size_t scalars_in_events(std::u32string_view text, std::size_t events);
 
 // A line scroll event: one wheel for vertical scrolls, two for horizontal ones, counted the
 // other way round from the content (a positive wheel scrolls the content up or left).

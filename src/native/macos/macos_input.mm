@@ -213,10 +213,12 @@ class MacInputBackend final : public InputBackend {
   // Keyboard events with a Unicode string and no modifier flags; key code 0, down only. The
   // text travels in the event's string, which the receiving application reads as the typed
   // characters, so the layout and the input method in use are not consulted for it.
-  PostOutcome post_text(std::u32string_view text) override {
-    for (const std::u16string& units : string_event_units(text)) {
+  TextOutcome post_text(std::u32string_view text) override {
+    const std::vector<std::u16string> strings = string_event_units(text);
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+      const std::u16string& units = strings[i];
       const CFOwned<CGEventRef> event(CGEventCreateKeyboardEvent(source_.get(), 0, true));
-      if (!event) return std::unexpected(kTextEventFailed);
+      if (!event) return std::unexpected(TextCutShort{kTextEventFailed, scalars_in_events(text, i)});
       set_keyboard_type(event.get());
       CGEventKeyboardSetUnicodeString(event.get(), static_cast<UniCharCount>(units.size()),
                                       reinterpret_cast<const UniChar*>(units.data()));

@@ -133,9 +133,9 @@ class WaylandInput final : public InputBackend {
                        down ? kMediaKeyDownEventFailed : kMediaKeyUpEventFailed);
   }
 
-  PostOutcome post_text(std::u32string_view text) override {
+  TextOutcome post_text(std::u32string_view text) override {
     auto session = posting_session();
-    if (!session) return failed(kTextEventFailed);
+    if (!session) return link_.text_cut_short(0, kTextEventFailed);
     Session& s = **session;
     // Text is typed as it is written: Caps Lock would invert its letters, so it is off while
     // the text goes, and back afterwards.
@@ -143,6 +143,7 @@ class WaylandInput final : public InputBackend {
     std::vector<Keysym> keysyms;
     for (char32_t c : text) keysyms.push_back(keysym_of(InputKey{c}));
     const std::vector<Keysym> held = held_keysyms();
+    std::size_t sent = 0;
     bool ok = true;
     for (std::size_t start = 0; start < keysyms.size() && ok;) {
       // As many characters as one keymap holds beside the held keys.
@@ -167,13 +168,14 @@ class WaylandInput final : public InputBackend {
         }
         zwp_virtual_keyboard_v1_key(s.keyboard(), now_ms(), *code - kEvdevOffset, WL_KEYBOARD_KEY_STATE_PRESSED);
         zwp_virtual_keyboard_v1_key(s.keyboard(), now_ms(), *code - kEvdevOffset, WL_KEYBOARD_KEY_STATE_RELEASED);
+        ++sent;
       }
       start = end;
     }
     send_modifiers(s, modifiers_);
-    auto outcome = delivered(s, kTextEventFailed);
-    if (!ok) return failed(kTextEventFailed);
-    return outcome;
+    const bool handled = s.roundtrip().has_value();
+    if (!ok || !handled) return link_.text_cut_short(sent, kTextEventFailed);
+    return {};
   }
 
   // The compositor gives the keyboard to its focused toplevel and marks it activated. What

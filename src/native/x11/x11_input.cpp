@@ -156,10 +156,11 @@ class X11Input final : public InputBackend {
     return KeyboardFocus::window;
   }
 
-  PostOutcome post_text(std::u32string_view text) override {
+  TextOutcome post_text(std::u32string_view text) override {
     auto session = posting_session();
-    if (!session || !keyboard_.refresh(**session)) return failed(kTextEventFailed);
+    if (!session) return link_.text_cut_short(0, kTextEventFailed);
     const Session& s = **session;
+    if (auto read = keyboard_.refresh(s); !read) return link_.text_cut_short(0, read.error());
     const std::uint16_t modifiers = keyboard_.state();
     // Text is typed as it is written: Caps Lock would invert its letters, so it is switched
     // off while typing and on again afterwards.
@@ -171,18 +172,21 @@ class X11Input final : public InputBackend {
     // backend is closed.
     std::vector<Keysym> keysyms;
     for (char32_t c : text) keysyms.push_back(unicode_keysym(c));
-    bool ok = true;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      auto pressed = press_key(s, InputKey{text[i]}, (modifiers & XCB_MOD_MASK_SHIFT) != 0,
-                               std::span(keysyms).subspan(i + 1));
+    std::size_t sent = 0;
+    std::optional<std::string> stopped;  // why a character could not be pressed
+    for (; sent < text.size(); ++sent) {
+      auto pressed = press_key(s, InputKey{text[sent]}, (modifiers & XCB_MOD_MASK_SHIFT) != 0,
+                               std::span(keysyms).subspan(sent + 1));
       if (!pressed) {
-        ok = false;
+        stopped = std::move(pressed.error());
         break;
       }
       release_key(s, *pressed);
     }
     if (caps_lock) tap(s, *caps_lock);
-    if (!sync_events(s) || !ok) return failed(kTextEventFailed);
+    const bool delivered = sync_events(s);
+    if (stopped) return link_.text_cut_short(sent, *stopped);
+    if (!delivered) return link_.text_cut_short(sent, kTextEventFailed);
     return {};
   }
 
@@ -234,12 +238,13 @@ class X11Input final : public InputBackend {
 
   // Presses the key for `key`, with Shift when its keysym is at the shifted level and no
   // Shift is down already, so the client sees the character itself (for '+', 'A' …).
-  // `upcoming` are the keysyms to be pressed next, for the keyboard to borrow ahead.
-  std::optional<HeldKey> press_key(const Session& session, const InputKey& key, bool shift_down,
-                                   std::span<const Keysym> upcoming = {}) {
+  // `upcoming` are the keysyms to be pressed next, for the keyboard to borrow ahead. Fails with
+  // the keyboard's reason (no free keycode, a map change the server refused).
+  std::expected<HeldKey, std::string> press_key(const Session& session, const InputKey& key,
+                                                bool shift_down, std::span<const Keysym> upcoming = {}) {
     const Keysym keysym = keysym_of(key);
     auto choice = keyboard_.key_for(session, keysym, upcoming);
-    if (!choice) return std::nullopt;
+    if (!choice) return std::unexpected(std::move(choice.error()));
     HeldKey held{key, choice->keycode, std::nullopt};
     if (choice->shifted && !shift_down) {
       auto shift = plain_key(kShiftL);
@@ -248,7 +253,7 @@ class X11Input final : public InputBackend {
       } else {
         // No Shift key to press: a borrowed keycode carries the keysym at every level.
         choice = keyboard_.borrow(session, keysym);
-        if (!choice) return std::nullopt;
+        if (!choice) return std::unexpected(std::move(choice.error()));
         held.code = choice->keycode;
       }
     }
@@ -289,10 +294,10 @@ class X11Input final : public InputBackend {
   PostOutcome post_keysym_event(const InputKey& key, bool down, std::string_view fallback) {
     auto session = posting_session();
     if (!session) return failed(fallback);
-    if (!keyboard_.refresh(**session)) return failed(fallback);
+    if (auto read = keyboard_.refresh(**session); !read) return failed(read.error());
     if (down) {
       auto held = press_key(**session, key, (keyboard_.state() & XCB_MOD_MASK_SHIFT) != 0);
-      if (!held) return failed(fallback);
+      if (!held) return failed(held.error());
       held_keys_.add(*held);
     } else if (auto held = held_keys_.take_latest(key)) {
       // The latest press of this key is the one released; a key never pressed has nothing to release.

@@ -6,6 +6,8 @@
 //   open | close | pointer | buttons
 //   move X Y | button left|right|middle down|up | scroll v|h LINES
 //   key NAME|U+HEX down|up | media NAME down|up | text HEX-UTF8 | named U+HEX
+//
+// A text cut short answers "err\t{why} ({n} sent)".
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -187,7 +189,8 @@ class Driver {
     } else if (command == "text") {
       std::string hex;
       in >> hex;
-      posted = input_->post_text(scalars_from_hex_utf8(hex));
+      auto typed = input_->post_text(scalars_from_hex_utf8(hex));
+      if (!typed) return typed.error().why + " (" + std::to_string(typed.error().sent) + " sent)";
     } else {
       return "unknown command " + command;
     }

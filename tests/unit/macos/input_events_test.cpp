@@ -123,6 +123,18 @@ TEST(StringEvents, UnitsOfTwentyAtMostNeverSplittingASurrogatePair) {
               ElementsAre(std::u16string(20, u'x'), std::u16string(20, u'x'), std::u16string(5, u'x')));
 }
 
+TEST(StringEvents, CharactersCarriedByTheEventsBeforeOneThatFailed) {
+  // Events of 19 syllables, then the emoji and "ab": a pair counts as one character.
+  std::u32string text(19, U'가');
+  text += U"😀ab";
+  EXPECT_EQ(scalars_in_events(text, 0), 0u);
+  EXPECT_EQ(scalars_in_events(text, 1), 19u);
+  EXPECT_EQ(scalars_in_events(text, 2), 22u);
+  // The zero-width space before a leading break is none of the text's characters.
+  EXPECT_EQ(scalars_in_events(U"\n" + std::u32string(20, U'x'), 1), 19u);
+  EXPECT_EQ(scalars_in_events(U"\r", 1), 1u);
+}
+
 TEST(ScrollWheels, OneWheelForVerticalTwoForHorizontalCountedTheOtherWay) {
   EXPECT_EQ(line_scroll_wheels(ScrollAxis::vertical, 3), (ScrollWheels{1, -3, 0}));
   EXPECT_EQ(line_scroll_wheels(ScrollAxis::vertical, -5), (ScrollWheels{1, 5, 0}));

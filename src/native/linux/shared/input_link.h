@@ -3,6 +3,7 @@
 // reconnect the new server knows nothing of what the old one held, so neither do we.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -64,11 +65,17 @@ class InputLink {
   std::uint64_t generation() const { return generation_; }
 
   // Why a post failed: no session to post on, or one that went wrong during the post (lost,
-  // or a server that stopped answering), which says more than `fallback`, what could not be made.
+  // or a server that stopped answering), which says more than `fallback`, what the post itself
+  // knows (what could not be made, or why).
   std::unexpected<std::string> failed(std::string_view fallback) const {
     if (!failure_.empty()) return std::unexpected(failure_);
     if (auto fault = connection_->current_fault(); !fault) return std::unexpected(std::move(fault.error()));
     return std::unexpected(std::string(fallback));
+  }
+
+  // A text post that stopped after its first `sent` characters, for the reason `failed` gives.
+  std::unexpected<TextCutShort> text_cut_short(std::size_t sent, std::string_view fallback) const {
+    return std::unexpected(TextCutShort{std::move(failed(fallback).error()), sent});
   }
 
  private:
