@@ -170,15 +170,16 @@ Connection::~Connection() {
 std::expected<std::unique_ptr<Session>, std::string> Connection::connect() {
   auto fresh = std::make_unique<Session>();
   fresh->display_name = target_display_name();
+  fresh->answer_limit = answer_limit_;
   if (!attempt_) attempt_ = start_attempt();
   if (!attempt_) return std::unexpected(cannot_connect(fresh->display_name));
   int screen_index = 0;
   {
     std::unique_lock lock(attempt_->mutex);
-    const auto limit = attempt_->waited_out ? std::chrono::milliseconds(kSilenceGrace) : kAnswerLimit;
+    const auto limit = attempt_->waited_out ? std::chrono::milliseconds(kSilenceGrace) : answer_limit_;
     if (!attempt_->finished.wait_for(lock, limit, [&] { return attempt_->done; })) {
       attempt_->waited_out = true;
-      return std::unexpected(no_answer_text(fresh->display_name));
+      return std::unexpected(no_answer_text(*fresh));
     }
     fresh->conn = attempt_->conn;
     screen_index = attempt_->screen;

@@ -3,6 +3,7 @@
 // and recovers by itself when one comes back.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -16,14 +17,16 @@ struct ConnectAttempt;
 
 class Connection {
  public:
-  Connection() = default;
+  // `answer_limit` is how long any request waits for the server's answer: kAnswerLimit for
+  // the server's users; a test that waits it out at each step sets a shorter one.
+  explicit Connection(std::chrono::seconds answer_limit = kAnswerLimit) : answer_limit_(answer_limit) {}
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
   ~Connection();
 
   // The live session, connecting when there is none or the previous one broke. Fails with
   // "cannot connect to X display {name}", or with no_answer_text when the server does not
-  // answer the connection's setup within kAnswerLimit, or has not answered since a request
+  // answer the connection's setup within the answer limit, or has not answered since a request
   // ran out of time.
   std::expected<Session*, std::string> session();
 
@@ -33,6 +36,7 @@ class Connection {
  private:
   std::expected<std::unique_ptr<Session>, std::string> connect();
 
+  std::chrono::seconds answer_limit_;
   std::unique_ptr<Session> session_;
   std::uint64_t connections_made_ = 0;
   // A connection setup that did not finish within the limit; the next call waits on it

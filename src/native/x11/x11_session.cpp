@@ -46,9 +46,9 @@ Session::~Session() {
   if (conn != nullptr) xcb_disconnect(conn);
 }
 
-std::string no_answer_text(const std::string& display_name) {
-  return "X display " + display_name + " did not answer within " + std::to_string(kAnswerLimit.count()) +
-         " s; another client may be holding a server grab";
+std::string no_answer_text(const Session& session) {
+  return "X display " + session.display_name + " did not answer within " +
+         std::to_string(session.answer_limit.count()) + " s; another client may be holding a server grab";
 }
 
 std::string describe_request_failure(const Session& session, const xcb_generic_error_t* error) {
@@ -66,7 +66,7 @@ std::expected<void*, std::string> take_reply(const Session& session, unsigned in
   // While the server is silent every request fails at once, so an operation of many requests
   // waits out the limit once, not once per request.
   const Answer answer = answering_again(session, Clock::now())
-                            ? await_answer(session, sequence, Clock::now() + kAnswerLimit, &reply, &error)
+                            ? await_answer(session, sequence, Clock::now() + session.answer_limit, &reply, &error)
                             : Answer::late;
   if (answer == Answer::arrived) {
     XcbPtr<xcb_generic_error_t> owned_error(error);
@@ -80,7 +80,7 @@ std::expected<void*, std::string> take_reply(const Session& session, unsigned in
   }
   // The reply may still come once the server answers again; XCB frees it then.
   xcb_discard_reply(session.conn, sequence);
-  return std::unexpected(no_answer_text(session.display_name));
+  return std::unexpected(no_answer_text(session));
 }
 
 std::expected<void, std::string> check_request(const Session& session, xcb_void_cookie_t cookie) {
@@ -99,7 +99,7 @@ std::expected<void, std::string> check_request(const Session& session, xcb_void_
 
 std::expected<void, std::string> await_server(const Session& session, std::chrono::milliseconds grace) {
   if (xcb_connection_has_error(session.conn) == 0 && !answering_again(session, Clock::now() + grace)) {
-    return std::unexpected(no_answer_text(session.display_name));
+    return std::unexpected(no_answer_text(session));
   }
   // Also catches a connection that broke while we waited.
   if (xcb_connection_has_error(session.conn) != 0) {
