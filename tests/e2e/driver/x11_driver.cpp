@@ -98,6 +98,12 @@ class Driver {
       in >> id >> path;
       auto image = desktop_->capture_display(id);
       if (!image) return image.error();
+      // The rows may still be arriving: read none before the capture says they are in.
+      while (image->more_rows) {
+        auto rows = image->more_rows();
+        if (!rows) return rows.error();
+        if (*rows == image->height) break;
+      }
       // Written as packed R,G,B,A rows, the same for every pixel order the capture has.
       std::ofstream file(path, std::ios::binary);
       const int red = image->order == zelvan::PixelOrder::bgrx ? 2 : 0;
