@@ -331,6 +331,9 @@ int main(int argc, char** argv) {
       std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
       emit("{\"type\":\"ready\",\"window\":" + std::to_string(window) + ",\"pid\":" +
            std::to_string(pid) + ",\"squares\":" + probe_output::squares_json() + "}");
+      // Events that came in during the round trip wait in XCB's queue, not on the socket:
+      // taken before the wait, or the focus a window manager gives at this moment goes unseen.
+      continue;
     }
     if (xcb_connection_has_error(conn)) return 1;
     xcb_flush(conn);
