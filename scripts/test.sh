@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, validates the hosted CI workflow, builds, and runs every test
 # (unit, process, and end-to-end tests on private Xvfb servers and headless compositors) twice:
-# in a GCC build, and in a clang build under AddressSanitizer and UndefinedBehaviorSanitizer;
-# then the unit and process tests of a clang build with libc++; then checks the Debian package
-# and runs each fuzz target for a short while. Every build treats warnings as errors.
+# in a GCC build, and in a clang build under AddressSanitizer and UndefinedBehaviorSanitizer,
+# whose fuzz targets then run for a short while; then the unit and process tests of a clang
+# build with libc++; then checks the Debian package. Every build treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,13 +22,15 @@ ninja -C build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$tests")
 
 # The sanitizers with the second compiler, which catches what GCC lets through (a clang build
-# of its own would add nothing). At -O1 the tests take a fifth less time than at -O0, and a
-# fault is still reported at its line.
-CXX=clang++-16 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-  -DZELVAN_SANITIZE=ON -DZELVAN_BUILD_BENCH=OFF -DZELVAN_WERROR=ON >/dev/null
-ninja -C build-asan -j "$jobs"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# of its own would add nothing), and libFuzzer's coverage (ZELVAN_FUZZ implies the sanitizers),
+# so that the fuzz targets build here as well and need no build of their own. clang compiles
+# the C files too, for the coverage flag.
+CC=clang-16 CXX=clang++-16 cmake -S . -B build-sanitizers -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZELVAN_FUZZ=ON -DZELVAN_BUILD_BENCH=OFF -DZELVAN_WERROR=ON >/dev/null
+ninja -C build-sanitizers -j "$jobs"
+(cd build-sanitizers && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$tests")
+bash scripts/fuzz.sh --build build-sanitizers 15
 
 # Apple's C++ library is libc++: the same library here catches what it lacks (floating-point
 # from_chars) and the headers it does not pull in, before a Mac does. GoogleTest is built with
@@ -40,5 +42,3 @@ ninja -C build-libcxx -j "$jobs"
 
 # The Debian package of the GCC build: built, installed, run through an MCP session, removed.
 bash scripts/check-package.sh build
-
-bash scripts/fuzz.sh 15
