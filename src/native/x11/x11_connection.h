@@ -19,7 +19,7 @@ class Connection {
  public:
   // `answer_limit` is how long any request waits for the server's answer: kAnswerLimit for
   // the server's users; a test that waits it out at each step sets a shorter one.
-  explicit Connection(std::chrono::seconds answer_limit = kAnswerLimit) : answer_limit_(answer_limit) {}
+  explicit Connection(std::chrono::seconds answer_limit) : answer_limit_(answer_limit) {}
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
   ~Connection();
