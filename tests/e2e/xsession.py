@@ -75,7 +75,9 @@ class XServer(_Process):
         argv = [program]
         if display_number is not None:
             argv.append(f":{display_number}")
-        argv += ["-displayfd", str(write_fd), "-nolisten", "tcp"]
+        # -noreset: without it the server resets when its last client leaves, and a client
+        # connecting at that moment (openbox, while xprop polls the first properties) is refused.
+        argv += ["-displayfd", str(write_fd), "-nolisten", "tcp", "-noreset"]
         if program == "Xvfb":
             argv += ["-screen", "0", f"{size}x{depth}"]
         for screen in screens or []:
