@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs what the tests need, validates the hosted CI workflow, builds, and runs every test
-# (unit, process, and end-to-end tests on private Xvfb servers) twice: in a normal build, and
-# under AddressSanitizer and UndefinedBehaviorSanitizer; then the unit and process tests of a
-# clang build, and of a clang build with libc++; then each fuzz target for a short while.
-# Every build treats warnings as errors.
+# (unit, process, and end-to-end tests on private Xvfb servers and headless compositors) twice:
+# in a GCC build, and in a clang build under AddressSanitizer and UndefinedBehaviorSanitizer,
+# whose fuzz targets then run for a short while; then the unit and process tests of a clang
+# build with libc++; then checks the Debian package. Every build treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 jobs="$(nproc)"
+# Most end-to-end tests spend their time waiting on X servers, compositors and clients, so
+# ctest runs twice as many tests at once as there are cores.
+tests=$((2 * jobs))
 
 # The hosted CI workflow (macOS and Ubuntu runners) cannot run here: a workflow linter checks it.
 bash scripts/lint-workflows.sh
@@ -16,28 +19,26 @@ bash scripts/lint-workflows.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVAN_BUILD_TESTS=ON -DZELVAN_BUILD_BENCH=ON \
   -DZELVAN_WERROR=ON >/dev/null
 ninja -C build -j "$jobs"
-(cd build && ctest --output-on-failure -j "$jobs")
+(cd build && ctest --output-on-failure -j "$tests")
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELVAN_SANITIZE=ON -DZELVAN_BUILD_BENCH=OFF \
-  -DZELVAN_WERROR=ON >/dev/null
-ninja -C build-asan -j "$jobs"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j "$jobs")
-
-# A second compiler catches what GCC lets through; the end-to-end tests already ran twice above.
-CXX=clang++-16 cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVAN_BUILD_BENCH=OFF \
-  -DZELVAN_WERROR=ON >/dev/null
-ninja -C build-clang -j "$jobs"
-(cd build-clang && ctest --output-on-failure -j "$jobs" --label-exclude e2e)
+# The sanitizers with the second compiler, which catches what GCC lets through (a clang build
+# of its own would add nothing), and libFuzzer's coverage (ZELVAN_FUZZ implies the sanitizers),
+# so that the fuzz targets build here as well and need no build of their own. clang compiles
+# the C files too, for the coverage flag.
+CC=clang-16 CXX=clang++-16 cmake -S . -B build-sanitizers -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZELVAN_FUZZ=ON -DZELVAN_BUILD_BENCH=OFF -DZELVAN_WERROR=ON >/dev/null
+ninja -C build-sanitizers -j "$jobs"
+(cd build-sanitizers && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --output-on-failure -j "$tests")
+bash scripts/fuzz.sh --build build-sanitizers 15
 
 # Apple's C++ library is libc++: the same library here catches what it lacks (floating-point
-# from_chars) and the headers it does not pull in, before a Mac does. GoogleTest is built with it.
+# from_chars) and the headers it does not pull in, before a Mac does. GoogleTest is built with
+# it. The end-to-end tests already ran twice above.
 CXX=clang++-16 CXXFLAGS=-stdlib=libc++ cmake -S . -B build-libcxx -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZELVAN_BUILD_BENCH=OFF -DZELVAN_WERROR=ON -DZELVAN_GTEST_SOURCE_DIR=/usr/src/googletest >/dev/null
 ninja -C build-libcxx -j "$jobs"
-(cd build-libcxx && ctest --output-on-failure -j "$jobs" --label-exclude e2e)
+(cd build-libcxx && ctest --output-on-failure -j "$tests" --label-exclude e2e)
 
 # The Debian package of the GCC build: built, installed, run through an MCP session, removed.
 bash scripts/check-package.sh build
-
-bash scripts/fuzz.sh 15

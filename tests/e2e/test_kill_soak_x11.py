@@ -1,7 +1,8 @@
 """Random kills: a server starts, gets a random mix of gestures (drags, clicks, scrolls, key
 combinations, typed text in Latin and Hangul, screenshots) and is sent SIGTERM, SIGINT or
 SIGHUP at a random moment. Every round it exits 0 within a moment, and nothing stays pressed:
-no key, no button, no modifier, no borrowed key code."""
+no key, no button, no modifier, no borrowed key code. The test command runs a fifth of the
+rounds; ZELVAN_SOAK=long runs them all."""
 
 import json
 import os
@@ -46,6 +47,8 @@ class KillSoak(unittest.TestCase):
     def test_random_signals_at_random_moments_leave_nothing_held(self):
         # The sanitizer build starts and runs several times slower; fewer rounds show the same.
         rounds = 50 if soak.sanitized(xsession.SERVER_BINARY) else 200
+        if not soak.long_form():
+            rounds //= 5
         rng = random.Random(20261231)
         with XServer("1280x800") as x, Probe(xsession.probe_binary(), x, title="kills",
                                              geometry="1280x800+0+0", focus=True) as probe:

@@ -1,5 +1,6 @@
-"""A short soak on an X server: mixed requests with screenshots and pointer moves among them,
-each reply checked; resident memory stops growing and nothing stays pressed."""
+"""A soak on an X server: 5,000 mixed requests (25,000 with ZELVAN_SOAK=long) with screenshots
+and pointer moves among them, each reply checked; resident memory stops growing and nothing
+stays pressed."""
 
 import os
 import sys
@@ -16,7 +17,7 @@ class SoakOnX(unittest.TestCase):
     def test_mixed_requests_with_screenshots_and_moves(self):
         with XServer("1280x800") as x, Probe(xsession.probe_binary(), x, title="soak", geometry="1280x800+0+0",
                                              pattern=True) as probe:
-            result = soak.soak(xsession.SERVER_BINARY, 5_000, env=x.env())
+            result = soak.soak(xsession.SERVER_BINARY, 25_000 if soak.long_form() else 5_000, env=x.env())
             self.assertEqual(result["exit"], 0, result["stderr"][-3000:])
             self.assertGreater(len(result["kinds"]["screenshot"]), 50)
             self.assertGreater(len(result["kinds"]["move"]), 200)

@@ -1,6 +1,8 @@
 """Another client holds a server grab: the X server then handles no request of ours. Each
 tool answers with an error naming the display and the likely cause within the time limit,
-the session goes on, and once the grab ends the tools work again with answers of their own."""
+the session goes on, and once the grab ends the tools work again with answers of their own.
+One case runs the server itself, with the users' limit; the others run the same parts with a
+shorter one (x11-answer-limit-server), which they wait out at each step."""
 
 import base64
 import json
@@ -10,12 +12,13 @@ import unittest
 import xsession
 from xsession import McpServer, Probe, XServer, decode_png
 
-LIMIT = 3.0   # seconds the server waits for any answer of the X server
+USERS_LIMIT = 3  # seconds the server waits for any answer of the X server
+SHORT_LIMIT = 1  # the same wait of x11-answer-limit-server, in the other cases
 MARGIN = 1.5  # the rest of the call, on a loaded machine
 
 
-def no_answer(display):
-    return f"X display {display} did not answer within 3 s; another client may be holding a server grab"
+def no_answer(display, limit):
+    return f"X display {display} did not answer within {limit} s; another client may be holding a server grab"
 
 
 class ServerGrab(unittest.TestCase):
@@ -27,8 +30,14 @@ class ServerGrab(unittest.TestCase):
                            pattern=True, focus=True)
         self.addCleanup(self.probe.stop)
 
-    def start_server(self):
-        server = McpServer(xsession.SERVER_BINARY, self.x.env())
+    def start_server(self, limit=SHORT_LIMIT):
+        """The server itself for the users' limit, otherwise the server with `limit` seconds."""
+        if limit == USERS_LIMIT:
+            server = McpServer(xsession.SERVER_BINARY, self.x.env())
+        else:
+            binary = xsession.tool_path(xsession.SERVER_BINARY, "x11-answer-limit-server")
+            server = McpServer(binary, self.x.env(), arguments=[str(limit)])
+        server.limit = limit
         self.addCleanup(server.stop)
         return server
 
@@ -37,7 +46,7 @@ class ServerGrab(unittest.TestCase):
         started = time.monotonic()
         text = server.error(name, **arguments)
         elapsed = time.monotonic() - started
-        self.assertLess(elapsed, LIMIT + MARGIN, f"{name} took {elapsed:.2f} s: {text}")
+        self.assertLess(elapsed, server.limit + MARGIN, f"{name} took {elapsed:.2f} s: {text}")
         return text
 
     def assert_tools_work(self, server):
@@ -63,7 +72,7 @@ class ServerGrab(unittest.TestCase):
         # extension falls inside the grab.
         self.assertIn("grab probe", server.text("list_windows"))
         self.probe.grab()
-        silent = no_answer(self.x.display)
+        silent = no_answer(self.x.display, SHORT_LIMIT)
         self.assertEqual(self.failure_in_time(server, "screenshot"), "cannot list displays: " + silent)
         self.assertEqual(self.failure_in_time(server, "list_windows"), "cannot list windows: " + silent)
         # With no screenshot taken yet, the click first asks for the displays to map its point.
@@ -80,10 +89,10 @@ class ServerGrab(unittest.TestCase):
         self.assert_tools_work(server)
 
     def test_a_grab_beginning_between_calls_costs_each_call_at_most_the_limit(self):
-        server = self.start_server()
+        server = self.start_server(USERS_LIMIT)
         self.assert_tools_work(server)
         self.probe.grab()
-        silent = no_answer(self.x.display)
+        silent = no_answer(self.x.display, USERS_LIMIT)
         # The click maps its point with the screenshot's displays, so its first request is input.
         self.assertEqual(self.failure_in_time(server, "click", x=250, y=230), f"simulating input failed: ({silent})")
         self.assertEqual(self.failure_in_time(server, "list_windows"), "cannot list windows: " + silent)
@@ -94,7 +103,7 @@ class ServerGrab(unittest.TestCase):
     def test_connecting_during_a_grab_fails_in_time_and_succeeds_after_it(self):
         self.probe.grab()
         server = self.start_server()
-        silent = no_answer(self.x.display)
+        silent = no_answer(self.x.display, SHORT_LIMIT)
         # The server accepts the connection but does not answer its setup.
         self.assertEqual(self.failure_in_time(server, "screenshot"), "cannot list displays: " + silent)
         self.assertEqual(self.failure_in_time(server, "list_windows"), "cannot list windows: " + silent)

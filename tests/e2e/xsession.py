@@ -361,8 +361,9 @@ def read_rgba(path, width, height):
 class McpServer(_Process):
     """The server under test, spoken to as an MCP client does: one JSON-RPC line each way."""
 
-    def __init__(self, binary, env, stderr=None):
-        super().__init__([binary], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=stderr)
+    def __init__(self, binary, env, stderr=None, arguments=()):
+        super().__init__([binary, *arguments], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=stderr)
         self.next_id = 0
         self.request("initialize", {"protocolVersion": "2025-06-18", "capabilities": {},
                                     "clientInfo": {"name": "x11-e2e", "version": "1"}})

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """One server process answers many mixed requests; every reply is checked, the time of each
 request and the server's resident memory are recorded. With DISPLAY set, screenshots and
-pointer moves join the mix. Used by test_soak.py and tests/e2e/test_soak_x11.py with short
-runs; by hand for the long one (DISPLAY naming a running X server, or not set):
+pointer moves join the mix. Used by test_soak.py and tests/e2e/test_soak_x11.py (more requests
+with ZELVAN_SOAK=long); by hand for any length (DISPLAY naming a running X server, or not set):
 
     python3 tests/process/soak.py build/zelvan-desktop --requests 100000
 """
@@ -16,6 +16,12 @@ import time
 
 PING = '{"id":%d,"method":"ping"}'
 PONG = '{"id":%d,"jsonrpc":"2.0","result":{}}'
+
+
+def long_form():
+    """Whether the soak tests run their long form (ZELVAN_SOAK=long), as in the long runs; the
+    test command runs the short one."""
+    return os.environ.get("ZELVAN_SOAK") == "long"
 
 
 def sanitized(binary):

@@ -1,7 +1,7 @@
-"""A short soak: one server process answers 20,000 mixed requests, each reply checked, and
-its resident memory stops growing. Under the sanitizer build the same run is the leak check
-of a long session (LeakSanitizer reports at exit, which fails the run). The long run is
-tests/process/soak.py by hand."""
+"""A soak: one server process answers 20,000 mixed requests (100,000 with ZELVAN_SOAK=long),
+each reply checked, and its resident memory stops growing. Under the sanitizer build the same
+run is the leak check of a long session (LeakSanitizer reports at exit, which fails the run).
+Longer runs are tests/process/soak.py by hand."""
 import os
 import sys
 import unittest
@@ -14,7 +14,7 @@ BINARY = None
 
 class Soak(unittest.TestCase):
     def test_mixed_requests_in_one_process(self):
-        result = soak.soak(BINARY, 20_000)
+        result = soak.soak(BINARY, 100_000 if soak.long_form() else 20_000)
         self.assertEqual(result["exit"], 0, result["stderr"][-3000:])
         self.assertEqual(result["stderr"], b"")
         if not soak.sanitized(BINARY):

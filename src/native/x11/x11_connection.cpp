@@ -140,12 +140,14 @@ std::string target_display_name() {
 
 // xcb_connect waits for the server's setup without a limit, and a server under a grab
 // answers no new client.
-ServerLink::ServerLink()
-    : setup_({kAnswerLimit, kSilenceGrace}, [](Setup setup) { xcb_disconnect(setup.conn); }) {}
+ServerLink::ServerLink(std::chrono::seconds answer_limit)
+    : answer_limit_(answer_limit),
+      setup_({answer_limit, kSilenceGrace}, [](Setup setup) { xcb_disconnect(setup.conn); }) {}
 
 std::expected<std::unique_ptr<Session>, std::string> ServerLink::connect() {
   auto fresh = std::make_unique<Session>();
   fresh->display_name = target_display_name();
+  fresh->answer_limit = answer_limit_;
   auto setup = setup_.take([] {
     Setup made;
     made.conn = xcb_connect(nullptr, &made.screen);
@@ -153,7 +155,7 @@ std::expected<std::unique_ptr<Session>, std::string> ServerLink::connect() {
   });
   if (!setup) {
     if (setup.error() == linux_shared::SetupWait::stopped) return std::unexpected(std::string(kStoppingText));
-    if (setup.error() == linux_shared::SetupWait::late) return std::unexpected(no_answer_text(fresh->display_name));
+    if (setup.error() == linux_shared::SetupWait::late) return std::unexpected(no_answer_text(*fresh));
     return std::unexpected(cannot_connect(fresh->display_name));
   }
   fresh->conn = setup->conn;

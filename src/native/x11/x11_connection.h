@@ -3,6 +3,7 @@
 // and recovers by itself when one comes back.
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <memory>
 #include <string>
@@ -18,10 +19,12 @@ class ServerLink {
  public:
   using Session = x11::Session;
 
-  ServerLink();
+  // `answer_limit` is how long any request waits for the server's answer: kAnswerLimit for
+  // the server's users; a test that waits it out at each step sets a shorter one.
+  explicit ServerLink(std::chrono::seconds answer_limit);
 
   // Fails with "cannot connect to X display {name}", or with no_answer_text when the server
-  // does not answer the connection's setup within kAnswerLimit.
+  // does not answer the connection's setup within the answer limit.
   std::expected<std::unique_ptr<Session>, std::string> connect();
   // Reads the events that arrived; fails while the server has not answered since a request
   // ran out of time.
@@ -34,6 +37,7 @@ class ServerLink {
     xcb_connection_t* conn = nullptr;
     int screen = 0;
   };
+  std::chrono::seconds answer_limit_;
   linux_shared::TimedConnect<Setup> setup_;
 };
 

@@ -16,6 +16,9 @@ namespace {
 
 class X11Desktop final : public Desktop {
  public:
+  explicit X11Desktop(std::chrono::seconds answer_limit)
+      : connection_(std::make_shared<x11::Connection>(answer_limit)) {}
+
   std::string os_name() const override { return "linux"; }
 
   std::expected<std::vector<std::uint32_t>, std::string> active_display_ids() override {
@@ -101,7 +104,7 @@ class X11Desktop final : public Desktop {
     return monitors_of(**session);
   }
 
-  std::shared_ptr<x11::Connection> connection_ = std::make_shared<x11::Connection>();
+  std::shared_ptr<x11::Connection> connection_;
   linux_shared::DisplayGeneration displays_;
   // Declared after the connection, so that it is released while the connection is still there.
   x11::Capturer capturer_;
@@ -109,6 +112,10 @@ class X11Desktop final : public Desktop {
 
 }  // namespace
 
-std::unique_ptr<Desktop> x11::make_x11_desktop() { return std::make_unique<X11Desktop>(); }
+std::unique_ptr<Desktop> x11::make_x11_desktop() { return make_x11_desktop(x11::kAnswerLimit); }
+
+std::unique_ptr<Desktop> x11::make_x11_desktop(std::chrono::seconds answer_limit) {
+  return std::make_unique<X11Desktop>(answer_limit);
+}
 
 }  // namespace zelvan

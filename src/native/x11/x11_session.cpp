@@ -51,9 +51,9 @@ Session::~Session() {
   if (conn != nullptr) xcb_disconnect(conn);
 }
 
-std::string no_answer_text(const std::string& display_name) {
-  return "X display " + display_name + " did not answer within " + std::to_string(kAnswerLimit.count()) +
-         " s; another client may be holding a server grab";
+std::string no_answer_text(const Session& session) {
+  return "X display " + session.display_name + " did not answer within " +
+         std::to_string(session.answer_limit.count()) + " s; another client may be holding a server grab";
 }
 
 std::string describe_request_failure(const Session& session, const xcb_generic_error_t* error) {
@@ -72,7 +72,7 @@ std::expected<void*, std::string> take_reply(const Session& session, unsigned in
   // waits out the limit once, not once per request.
   Answer answer = answering_again(session, Clock::now());
   if (answer == Answer::arrived) {
-    answer = await_answer(session, sequence, Clock::now() + kAnswerLimit, &reply, &error);
+    answer = await_answer(session, sequence, Clock::now() + session.answer_limit, &reply, &error);
   }
   if (answer == Answer::arrived) {
     XcbPtr<xcb_generic_error_t> owned_error(error);
@@ -89,7 +89,7 @@ std::expected<void*, std::string> take_reply(const Session& session, unsigned in
   // The reply may still come once the server answers again; XCB frees it then.
   xcb_discard_reply(session.conn, sequence);
   if (answer == Answer::stopped) return std::unexpected(std::string(kStoppingText));
-  return std::unexpected(no_answer_text(session.display_name));
+  return std::unexpected(no_answer_text(session));
 }
 
 std::expected<void, std::string> check_request(const Session& session, xcb_void_cookie_t cookie) {
@@ -111,7 +111,7 @@ std::expected<void, std::string> await_server(const Session& session, std::chron
   if (display_waits_stopped()) return std::unexpected(std::string(kStoppingText));
   if (xcb_connection_has_error(session.conn) == 0) {
     const Answer answer = answering_again(session, Clock::now() + grace);
-    if (answer == Answer::late) return std::unexpected(no_answer_text(session.display_name));
+    if (answer == Answer::late) return std::unexpected(no_answer_text(session));
     if (answer == Answer::stopped) return std::unexpected(std::string(kStoppingText));
   }
   // Also catches a connection that broke while we waited.

@@ -27,9 +27,6 @@ using XcbPtr = std::unique_ptr<T, FreeDeleter>;
 // room; a server that stays silent this long is most likely grabbed by another client.
 inline constexpr std::chrono::seconds kAnswerLimit{3};
 
-// The failure text for a server that did not answer within kAnswerLimit.
-std::string no_answer_text(const std::string& display_name);
-
 struct Atoms {
   xcb_atom_t utf8_string = XCB_ATOM_NONE;
   xcb_atom_t wm_state = XCB_ATOM_NONE;
@@ -53,6 +50,8 @@ struct Session {
   xcb_screen_t* screen = nullptr;
   xcb_window_t root = XCB_WINDOW_NONE;
   std::string display_name;  // ":99", as the X library parsed it
+  // kAnswerLimit, unless the connection was made with another (a test's).
+  std::chrono::seconds answer_limit = kAnswerLimit;
   Atoms atoms;
   // RandR's first event code, once its change events are selected; absent without RandR.
   std::optional<std::uint8_t> randr_first_event;
@@ -77,10 +76,13 @@ struct Session {
   ~Session();
 };
 
+// The failure text for a server that did not answer within the session's limit.
+std::string no_answer_text(const Session& session);
+
 // Why a request got no reply: the X error it caused, or the connection that broke.
 std::string describe_request_failure(const Session& session, const xcb_generic_error_t* error);
 
-// The reply to request `sequence` as XCB holds it, waited for within kAnswerLimit; on
+// The reply to request `sequence` as XCB holds it, waited for within the answer limit; on
 // timeout XCB is told to drop the reply when it comes. A stop request ends the wait as well
 // (kStoppingText), at once before the teardown and by the end of its bound during it.
 std::expected<void*, std::string> take_reply(const Session& session, unsigned int sequence);
@@ -96,7 +98,7 @@ std::expected<XcbPtr<Reply>, std::string> wait_reply(
   return XcbPtr<Reply>(static_cast<Reply*>(*reply));
 }
 
-// The outcome of a request sent with its *_checked form, waited for within kAnswerLimit.
+// The outcome of a request sent with its *_checked form, waited for within the answer limit.
 std::expected<void, std::string> check_request(const Session& session, xcb_void_cookie_t cookie);
 
 // Fails once the connection has broken, while the server has not answered since a request
