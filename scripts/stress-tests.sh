@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs tests of a build folder again and again as a loaded CI machine would, and counts the
-# failures of each: pinned to two cores with two CPU hogs beside them ("loaded"), or all at once
-# with ctest -j ("parallel"). A test that fails here fails some day in CI.
+# failures of each: pinned to two cores with two CPU hogs beside them, four tests at a time as
+# scripts/test.sh runs them on two cores ("loaded"), or as many at once as ctest -j with twice
+# the cores allows ("parallel"). A test that fails here fails some day in CI.
 # Usage: scripts/stress-tests.sh BUILD_DIR RUNS loaded|parallel [CTEST_REGEX]
 set -euo pipefail
 
@@ -19,11 +20,11 @@ case "$mode" in
   loaded)
     pin=(taskset -c 0,1)
     for _ in 1 2; do taskset -c 0,1 sh -c 'while :; do :; done' & hogs+=($!); done
-    parallel=1
+    parallel=4
     ;;
   parallel)
     pin=()
-    parallel="$(nproc)"
+    parallel=$((2 * $(nproc)))
     ;;
   *) echo "mode must be loaded or parallel" >&2; exit 2 ;;
 esac
