@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/geometry.h"
 #include "common/orientation.h"
 #include "common/pixel_order.h"
 #include "native/permissions.h"
@@ -124,11 +125,7 @@ constexpr unsigned button_bit(MouseButton button) {
   return 0;
 }
 
-struct PointerLocation {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  friend bool operator==(const PointerLocation&, const PointerLocation&) = default;
-};
+using PointerLocation = Point;
 
 // The keyboard as an event finds it: the keys down, in the order they went down, and the
 // Caps Lock state. A key event already shows its own effect: its down holds the key, its up

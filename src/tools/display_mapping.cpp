@@ -135,7 +135,7 @@ void record_mapping(ServerState& state, std::uint64_t chosen, const DisplayInfo&
   store_mapping(state, chosen, display, image, generation, true);
 }
 
-std::expected<ScreenPoint, std::string> map_point(ServerState& state, const JsonValue& arguments,
+std::expected<Point, std::string> map_point(ServerState& state, const JsonValue& arguments,
                                                   std::string_view x_key, std::string_view y_key) {
   // Both coordinates are read first, so that a missing one changes no state.
   const auto x = required_number(arguments, x_key);
@@ -145,7 +145,7 @@ std::expected<ScreenPoint, std::string> map_point(ServerState& state, const Json
 
   if (auto ready = current_mapping(state); !ready) return std::unexpected(std::move(ready.error()));
   const ScreenMapping& m = *state.screen_mapping;
-  return ScreenPoint{map_axis(*x, m.image_width, m.width, m.origin_x),
+  return Point{map_axis(*x, m.image_width, m.width, m.origin_x),
                      map_axis(*y, m.image_height, m.height, m.origin_y)};
 }
 

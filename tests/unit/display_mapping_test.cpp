@@ -113,12 +113,12 @@ class MapPointTest : public ::testing::Test {
   FakeDesktop desktop{clock};
   ServerState state{desktop, clock};
 
-  std::expected<ScreenPoint, std::string> map(JsonValue x, JsonValue y) {
+  std::expected<Point, std::string> map(JsonValue x, JsonValue y) {
     return map_point(state, JsonValue::object({{"x", std::move(x)}, {"y", std::move(y)}}), "x",
                      "y");
   }
   // What map answers when it fails with `text`, to compare with whatever it answered.
-  static std::expected<ScreenPoint, std::string> failure(std::string_view text) {
+  static std::expected<Point, std::string> failure(std::string_view text) {
     return std::unexpected(std::string(text));
   }
 };
@@ -128,7 +128,7 @@ TEST_F(MapPointTest, ScalesClampsAndRoundsOnTheMappedDisplay) {
   struct Case {
     ScreenMapping mapping;
     JsonValue x, y;
-    ScreenPoint out;
+    Point out;
   };
   // A display left of the main one, 1512 x 982 points, shown at 1400 x 909 pixels.
   const ScreenMapping left{1, -1512, 0, 1512, 982, 1400, 909};
@@ -170,19 +170,19 @@ TEST_F(MapPointTest, SetsUpTheDefaultDisplayBeforeAnyScreenshot) {
   desktop.add_display(FakeDesktop::make_display("Main", 0, 0, 1512, 982, 2.0f, true, 9));
   auto point = map(JsonValue(1400.0), JsonValue(909.0));
   ASSERT_TRUE(point) << point.error();
-  EXPECT_EQ(*point, (ScreenPoint{1511, 981}));
+  EXPECT_EQ(*point, (Point{1511, 981}));
   EXPECT_EQ(state.screen_mapping, (ScreenMapping{1, 0, 0, 1512, 982, 1400, 909}));
   EXPECT_EQ(state.last_display, 1u);
 
   // While the displays stay as they were, the mapping stands and they are not listed again.
   const std::size_t lists = desktop.list_displays_calls;
-  EXPECT_EQ(map(JsonValue(0.0), JsonValue(0.0)), (ScreenPoint{0, 0}));
+  EXPECT_EQ(map(JsonValue(0.0), JsonValue(0.0)), (Point{0, 0}));
   EXPECT_EQ(desktop.list_displays_calls, lists);
 
   // The client never saw this display, so once it changes the default display is mapped anew.
   desktop.displays[1].info.width = 1000;
   desktop.displays[1].info.physical_width = 2000;
-  EXPECT_EQ(map(JsonValue(1400.0), JsonValue(909.0)), (ScreenPoint{999, 649}));
+  EXPECT_EQ(map(JsonValue(1400.0), JsonValue(909.0)), (Point{999, 649}));
   EXPECT_EQ(state.screen_mapping, (ScreenMapping{1, 0, 0, 1000, 982, 1400, 1375}));
   desktop.displays.clear();
   EXPECT_EQ(map(JsonValue(0.0), JsonValue(0.0)), failure("no displays found"));
@@ -261,7 +261,7 @@ TEST_F(ChangedDisplays, PositionsFailOnceTheScreenshotsDisplayIsGoneOrDifferent)
 
     desktop.displays.clear();
     SetUp();
-    EXPECT_EQ(map(JsonValue(700.0), JsonValue(454.5)), (ScreenPoint{756, 491})) << name;
+    EXPECT_EQ(map(JsonValue(700.0), JsonValue(454.5)), (Point{756, 491})) << name;
   }
 }
 
@@ -278,7 +278,7 @@ TEST_F(ChangedDisplays, TheDisplayStillShownKeepsItsMappingWhereverItIsListed) {
   };
   for (const auto& [name, change] : changes) {
     change();
-    EXPECT_EQ(map(JsonValue(700.0), JsonValue(454.5)), (ScreenPoint{756, 491})) << name;
+    EXPECT_EQ(map(JsonValue(700.0), JsonValue(454.5)), (Point{756, 491})) << name;
     // The mapping names the display's entry now, so that the next screenshot shows it again.
     const auto entry = static_cast<std::uint64_t>(
         std::ranges::find(desktop.displays, std::string("Main"), [](const auto& d) { return d.info.name; }) -
@@ -316,7 +316,7 @@ TEST_F(ChangedDisplays, DisplaysThatCannotBeListedAfterAChangeFailTheCall) {
   // Back where the screenshot showed it, the display maps again.
   desktop.display_list_error.reset();
   main().x = 0;
-  EXPECT_EQ(map(JsonValue(1.0), JsonValue(1.0)), (ScreenPoint{1, 1}));
+  EXPECT_EQ(map(JsonValue(1.0), JsonValue(1.0)), (Point{1, 1}));
 }
 
 }  // namespace

@@ -207,8 +207,8 @@ TEST_F(ScreenshotTest, PointerPositionsStayOnTheCapturedDisplay) {
     return map_point(state, JsonValue::object({{"x", JsonValue(x)}, {"y", JsonValue(y)}}), "x",
                      "y");
   };
-  EXPECT_EQ(map(700, 454.5), (ScreenPoint{-756, 491}));
-  EXPECT_EQ(map(5000, -20), (ScreenPoint{-1, 0}));  // pulled to the edge, never onto Main
+  EXPECT_EQ(map(700, 454.5), (Point{-756, 491}));
+  EXPECT_EQ(map(5000, -20), (Point{-1, 0}));  // pulled to the edge, never onto Main
 }
 
 TEST_F(ScreenshotTest, ReadsTheDisplayArgumentAndRemembersTheLastDisplay) {

@@ -5,9 +5,9 @@
 namespace zelvan::wayland {
 namespace {
 
-OutputRecord output(std::string name, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+OutputRecord output(std::string name, std::int32_t x, std::int32_t y, std::uint32_t w, std::uint32_t h,
                     std::int32_t mode_w, std::int32_t mode_h, std::int32_t transform = 0) {
-  return {std::move(name), x, y, w, h, mode_w, mode_h, transform};
+  return {std::move(name), {x, y, w, h}, mode_w, mode_h, transform};
 }
 
 TEST(OutputLayout, ThePrimaryIsTheOutputAtTheOriginElseTheFirstWithArea) {

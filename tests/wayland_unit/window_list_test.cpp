@@ -6,8 +6,8 @@ namespace zelvan::wayland {
 namespace {
 
 // 2560x1600 at 0,0 (the primary) and 1280x800 right of it.
-const std::vector<OutputRecord> kOutputs = {{"HEADLESS-1", 0, 0, 2560, 1600, 2560, 1600, 0},
-                                            {"HEADLESS-2", 2560, 0, 1280, 800, 1280, 800, 0}};
+const std::vector<OutputRecord> kOutputs = {{"HEADLESS-1", {0, 0, 2560, 1600}, 2560, 1600, 0},
+                                            {"HEADLESS-2", {2560, 0, 1280, 800}, 1280, 800, 0}};
 
 // Announced oldest first: a terminal, then two probes of the same title, the newest active.
 const std::vector<ToplevelInfo> kToplevels = {
@@ -83,8 +83,8 @@ TEST(WindowList, SqueezedTilesAndToplevelsWithoutAViewAreListed) {
 }
 
 TEST(WindowList, GeometryIsRelativeToThePrimaryOutput) {
-  const std::vector<OutputRecord> outputs = {{"L", -1280, 0, 1280, 800, 1280, 800, 0},
-                                             {"P", 0, 0, 1920, 1080, 1920, 1080, 0}};
+  const std::vector<OutputRecord> outputs = {{"L", {-1280, 0, 1280, 800}, 1280, 800, 0},
+                                             {"P", {0, 0, 1920, 1080}, 1920, 1080, 0}};
   const std::vector<ToplevelInfo> one = {{9, "t", "a", true, true, 1}};
   const std::vector<SwayView> views = {{1, 5u, "a", "t", {-1280, 0, 640, 400}, true}};
   const auto scan = list_windows(one, views, outputs);

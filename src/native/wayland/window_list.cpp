@@ -34,8 +34,8 @@ WindowScan list_windows(const std::vector<ToplevelInfo>& toplevels,
   // layout's share, not the client's choice; a toplevel without a view has no size at all.
   scan.context.drops_small_windows = false;
   const auto primary = primary_output(outputs);
-  const double origin_x = primary ? outputs[*primary].x : 0;
-  const double origin_y = primary ? outputs[*primary].y : 0;
+  const double origin_x = primary ? outputs[*primary].logical.x : 0;
+  const double origin_y = primary ? outputs[*primary].logical.y : 0;
 
   if (views) {
     for (const SwayView& view : *views) {
