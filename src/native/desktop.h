@@ -31,10 +31,7 @@ inline constexpr std::uint32_t kMaxDisplays = 16;
 struct DisplayInfo {
   std::string name;
   std::uint64_t index = 0;
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
+  Rect bounds;
   std::uint32_t physical_width = 0;
   std::uint32_t physical_height = 0;
   float scale_factor = 1.0f;
@@ -67,10 +64,7 @@ struct WindowRecord {
   std::string title;
   std::uint32_t id = 0;
   std::uint32_t pid = 0;
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
+  Rect bounds;
   bool minimized = false;
   bool focused = false;
   friend bool operator==(const WindowRecord&, const WindowRecord&) = default;

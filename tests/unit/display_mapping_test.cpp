@@ -20,8 +20,8 @@ DisplayInfo display_info(std::uint64_t index, bool primary) {
   DisplayInfo d;
   d.name = "Display " + std::to_string(index);
   d.index = index;
-  d.width = 1512;
-  d.height = 982;
+  d.bounds.width = 1512;
+  d.bounds.height = 982;
   d.is_primary = primary;
   return d;
 }
@@ -171,7 +171,7 @@ TEST_F(MapPointTest, SetsUpTheDefaultDisplayBeforeAnyScreenshot) {
   auto point = map(JsonValue(1400.0), JsonValue(909.0));
   ASSERT_TRUE(point) << point.error();
   EXPECT_EQ(*point, (Point{1511, 981}));
-  EXPECT_EQ(state.screen_mapping, (ScreenMapping{1, 0, 0, 1512, 982, 1400, 909}));
+  EXPECT_EQ(state.screen_mapping, (ScreenMapping{1, {0, 0, 1512, 982}, {1400, 909}}));
   EXPECT_EQ(state.last_display, 1u);
 
   // While the displays stay as they were, the mapping stands and they are not listed again.
@@ -180,10 +180,10 @@ TEST_F(MapPointTest, SetsUpTheDefaultDisplayBeforeAnyScreenshot) {
   EXPECT_EQ(desktop.list_displays_calls, lists);
 
   // The client never saw this display, so once it changes the default display is mapped anew.
-  desktop.displays[1].info.width = 1000;
+  desktop.displays[1].info.bounds.width = 1000;
   desktop.displays[1].info.physical_width = 2000;
   EXPECT_EQ(map(JsonValue(1400.0), JsonValue(909.0)), (Point{999, 649}));
-  EXPECT_EQ(state.screen_mapping, (ScreenMapping{1, 0, 0, 1000, 982, 1400, 1375}));
+  EXPECT_EQ(state.screen_mapping, (ScreenMapping{1, {0, 0, 1000, 982}, {1400, 1375}}));
   desktop.displays.clear();
   EXPECT_EQ(map(JsonValue(0.0), JsonValue(0.0)), failure("no displays found"));
 }
@@ -238,10 +238,10 @@ class ChangedDisplays : public MapPointTest {
 TEST_F(ChangedDisplays, PositionsFailOnceTheScreenshotsDisplayIsGoneOrDifferent) {
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
       {"removed", [&] { desktop.displays.pop_back(); }},
-      {"moved right", [&] { main().x = 1; }},
-      {"moved down", [&] { main().y = -10; }},
-      {"narrower", [&] { main().width = 1280; }},
-      {"lower", [&] { main().height = 800; }},
+      {"moved right", [&] { main().bounds.x = 1; }},
+      {"moved down", [&] { main().bounds.y = -10; }},
+      {"narrower", [&] { main().bounds.width = 1280; }},
+      {"lower", [&] { main().bounds.height = 800; }},
       {"other pixel size", [&] { main().physical_width = main().physical_height = 1000; }},
       {"other scale factor", [&] { main().scale_factor = 1.0f; }},
       {"renamed", [&] { main().name = "Other"; }},
@@ -267,8 +267,8 @@ TEST_F(ChangedDisplays, PositionsFailOnceTheScreenshotsDisplayIsGoneOrDifferent)
 
 TEST_F(ChangedDisplays, TheDisplayStillShownKeepsItsMappingWhereverItIsListed) {
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-      {"another display moved", [&] { desktop.displays[0].info.x = -1000; }},
-      {"another display resized", [&] { desktop.displays[0].info.height = 1200; }},
+      {"another display moved", [&] { desktop.displays[0].info.bounds.x = -1000; }},
+      {"another display resized", [&] { desktop.displays[0].info.bounds.height = 1200; }},
       {"no longer primary", [&] { main().is_primary = false; }},
       {"a display added after it", [&] { desktop.add_display(FakeDesktop::make_display("Far", 1512, 0, 800, 600, 1.0f, false, 5)); }},
       {"the display before it removed", [&] { desktop.displays.erase(desktop.displays.begin()); }},
@@ -285,7 +285,7 @@ TEST_F(ChangedDisplays, TheDisplayStillShownKeepsItsMappingWhereverItIsListed) {
         desktop.displays.begin());
     EXPECT_EQ(state.last_display, entry) << name;
     EXPECT_EQ(state.screen_mapping->display, entry) << name;
-    EXPECT_EQ(state.screen_mapping->image_width, 1400u) << name;
+    EXPECT_EQ(state.screen_mapping->image.width, 1400u) << name;
   }
 }
 
@@ -296,7 +296,7 @@ TEST_F(ChangedDisplays, TheDisplaysAreListedOnlyWhenTheGenerationMoved) {
   EXPECT_EQ(lists(), start);
 
   // A change elsewhere is looked at once, then the generation is known again.
-  desktop.displays[0].info.x = -1000;
+  desktop.displays[0].info.bounds.x = -1000;
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(map(JsonValue(1.0), JsonValue(1.0)));
   EXPECT_EQ(lists(), start + 1);
 
@@ -304,18 +304,18 @@ TEST_F(ChangedDisplays, TheDisplaysAreListedOnlyWhenTheGenerationMoved) {
   desktop.reports_display_generation = false;
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(map(JsonValue(1.0), JsonValue(1.0)));
   EXPECT_EQ(lists(), start + 4);
-  main().width = 1000;
+  main().bounds.width = 1000;
   EXPECT_EQ(map(JsonValue(1.0), JsonValue(1.0)), failure(kDisplayChangedText));
 }
 
 TEST_F(ChangedDisplays, DisplaysThatCannotBeListedAfterAChangeFailTheCall) {
-  main().x = 5;
+  main().bounds.x = 5;
   desktop.display_list_error = "CGGetActiveDisplayList failed: CGError(1001)";
   EXPECT_EQ(map(JsonValue(1.0), JsonValue(1.0)),
             failure("cannot list displays: CGGetActiveDisplayList failed: CGError(1001)"));
   // Back where the screenshot showed it, the display maps again.
   desktop.display_list_error.reset();
-  main().x = 0;
+  main().bounds.x = 0;
   EXPECT_EQ(map(JsonValue(1.0), JsonValue(1.0)), (Point{1, 1}));
 }
 

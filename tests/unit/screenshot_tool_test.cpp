@@ -90,7 +90,7 @@ TEST_F(ScreenshotTest, HighDensityDisplayIsScaledTo1400AndDescribed) {
   EXPECT_EQ(chunks[0].data,
             (std::vector<std::uint8_t>{0, 0, 0x05, 0x78, 0, 0, 0x03, 0x8D, 8, 2, 0, 0, 0}));
 
-  EXPECT_EQ(state.screen_mapping, (ScreenMapping{0, 0, 0, 1512, 982, 1400, 909}));
+  EXPECT_EQ(state.screen_mapping, (ScreenMapping{0, {0, 0, 1512, 982}, {1400, 909}}));
   EXPECT_EQ(state.last_display, 0u);
 }
 
@@ -144,7 +144,7 @@ TEST_F(ScreenshotTest, ATurnedCaptureIsSentAndDescribedAsTheDisplayShowsIt) {
   EXPECT_EQ((std::pair{decoded->width, decoded->height}), (std::pair{875u, 1400u}));
   EXPECT_TRUE(decoded->rgb ==
               testing::without_alpha(testing::reference_resample(picture, 875, 1400)));
-  EXPECT_EQ(state.screen_mapping, (ScreenMapping{0, 0, 0, 800, 1280, 875, 1400}));
+  EXPECT_EQ(state.screen_mapping, (ScreenMapping{0, {0, 0, 800, 1280}, {875, 1400}}));
 }
 
 TEST_F(ScreenshotTest, IdleReleaseGivesBackTheCaptureMemoryAndTheNextScreenshotWorks) {

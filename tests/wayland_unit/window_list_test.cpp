@@ -37,7 +37,7 @@ TEST(WindowList, LatestActivatedFirstThenNewestFirst) {
   ASSERT_EQ(records.size(), 3u);
   EXPECT_TRUE(records[0].focused);
   EXPECT_FALSE(records[1].focused);
-  EXPECT_EQ(records[2], (WindowRecord{"zelvan-probe", "probe", 2, 0, 0, 0, 0, 0, false, false}));
+  EXPECT_EQ(records[2], (WindowRecord{"zelvan-probe", "probe", 2, 0, {0, 0, 0, 0}, false, false}));
 }
 
 TEST(WindowList, SwaysViewsAddPidGeometryAndFocusMatchedByAppAndTitleInTreeOrder) {
@@ -57,7 +57,7 @@ TEST(WindowList, SwaysViewsAddPidGeometryAndFocusMatchedByAppAndTitleInTreeOrder
   EXPECT_EQ(scan.entries[2].pid, 502u);
   const auto records = build_window_records(scan.entries, scan.context);
   ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[1], (WindowRecord{"foot", "~", 1, 600, 2560, 0, 1280, 800, false, false}));
+  EXPECT_EQ(records[1], (WindowRecord{"foot", "~", 1, 600, {2560, 0, 1280, 800}, false, false}));
   EXPECT_TRUE(records[2].focused);
 }
 
@@ -77,9 +77,9 @@ TEST(WindowList, SqueezedTilesAndToplevelsWithoutAViewAreListed) {
   const auto scan = list_windows(toplevels, views, kOutputs);
   const auto records = build_window_records(scan.entries, scan.context);
   ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[0], (WindowRecord{"zelvan-many", "many-1", 2, 501, 13, 0, 13, 1600, false, true}));
-  EXPECT_EQ(records[1], (WindowRecord{"zelvan-many", "renamed", 3, 0, 0, 0, 0, 0, false, false}));
-  EXPECT_EQ(records[2], (WindowRecord{"zelvan-many", "many-0", 1, 501, 0, 0, 13, 1600, false, true}));
+  EXPECT_EQ(records[0], (WindowRecord{"zelvan-many", "many-1", 2, 501, {13, 0, 13, 1600}, false, true}));
+  EXPECT_EQ(records[1], (WindowRecord{"zelvan-many", "renamed", 3, 0, {0, 0, 0, 0}, false, false}));
+  EXPECT_EQ(records[2], (WindowRecord{"zelvan-many", "many-0", 1, 501, {0, 0, 13, 1600}, false, true}));
 }
 
 TEST(WindowList, GeometryIsRelativeToThePrimaryOutput) {

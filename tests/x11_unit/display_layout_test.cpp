@@ -46,13 +46,13 @@ TEST(LayoutDisplays, OriginsAreRelativeToThePrimary) {
   ASSERT_EQ(displays.size(), 2u);
   EXPECT_EQ(displays[0].name, "primary");
   EXPECT_EQ(displays[0].index, 0u);
-  EXPECT_EQ(displays[0].x, 0);
-  EXPECT_EQ(displays[0].y, 0);
+  EXPECT_EQ(displays[0].bounds.x, 0);
+  EXPECT_EQ(displays[0].bounds.y, 0);
   EXPECT_TRUE(displays[0].is_primary);
   EXPECT_EQ(displays[1].name, "Unknown Monitor 1");
   EXPECT_EQ(displays[1].index, 1u);
-  EXPECT_EQ(displays[1].x, -1280);
-  EXPECT_EQ(displays[1].y, -100);
+  EXPECT_EQ(displays[1].bounds.x, -1280);
+  EXPECT_EQ(displays[1].bounds.y, -100);
   EXPECT_EQ(displays[1].physical_width, 1280u);
   EXPECT_EQ(displays[1].physical_height, 1024u);
   EXPECT_EQ(displays[1].scale_factor, 1.0f);

@@ -54,10 +54,9 @@ std::vector<DisplayInfo> layout_displays(const std::vector<MonitorRect>& monitor
     DisplayInfo d;
     d.name = m.name.empty() ? fallback_display_name(static_cast<std::uint32_t>(i)) : m.name;
     d.index = i;
-    d.x = m.bounds.x - offset.x;
-    d.y = m.bounds.y - offset.y;
-    d.width = d.physical_width = m.bounds.width;
-    d.height = d.physical_height = m.bounds.height;
+    d.bounds = {m.bounds.x - offset.x, m.bounds.y - offset.y, m.bounds.width, m.bounds.height};
+    d.physical_width = m.bounds.width;
+    d.physical_height = m.bounds.height;
     d.scale_factor = 1.0f;
     d.is_primary = m.primary;
     displays.push_back(std::move(d));

@@ -153,11 +153,6 @@ RectD to_global(const RectD& root_rect, const Point& offset) {
   return {root_rect.x - offset.x, root_rect.y - offset.y, root_rect.width, root_rect.height};
 }
 
-RectD monitor_rect(const MonitorRect& m) {
-  return {static_cast<double>(m.bounds.x), static_cast<double>(m.bounds.y), static_cast<double>(m.bounds.width),
-          static_cast<double>(m.bounds.height)};
-}
-
 // Everything the window rules need about one client, read in one batch of requests; nothing
 // for a dock or desktop window, or for a window that vanished meanwhile.
 std::optional<WindowEntry> read_window(const Session& session, xcb_window_t window,
@@ -318,7 +313,7 @@ WindowScan scan_windows(const Session& session, const std::vector<MonitorRect>& 
   const Point offset = primary_offset(monitors);
   WindowScan scan;
   for (const MonitorRect& m : monitors) {
-    const RectD global = to_global(monitor_rect(m), offset);
+    const RectD global = to_global(as_rect_d(m.bounds), offset);
     scan.context.active_displays.push_back(global);
     if (m.primary) scan.context.main_display = global;
   }
