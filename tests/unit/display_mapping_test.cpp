@@ -131,8 +131,8 @@ TEST_F(MapPointTest, ScalesClampsAndRoundsOnTheMappedDisplay) {
     Point out;
   };
   // A display left of the main one, 1512 x 982 points, shown at 1400 x 909 pixels.
-  const ScreenMapping left{1, -1512, 0, 1512, 982, 1400, 909};
-  const ScreenMapping square{0, 0, 0, 100, 100, 100, 100};
+  const ScreenMapping left{1, {-1512, 0, 1512, 982}, {1400, 909}};
+  const ScreenMapping square{0, {0, 0, 100, 100}, {100, 100}};
   const std::vector<Case> cases = {
       {left, JsonValue(700.0), JsonValue(454.5), {-756, 491}},
       {left, JsonValue(std::uint64_t{5000}), JsonValue(-20.0), {-1, 0}},
@@ -146,14 +146,14 @@ TEST_F(MapPointTest, ScalesClampsAndRoundsOnTheMappedDisplay) {
       {square, JsonValue("nan"), JsonValue("NaN"), {99, 99}},
       {square, JsonValue(kNaN), JsonValue(0.0), {99, 0}},
       // A display of no width keeps every position on its origin.
-      {{0, 10, 20, 0, 0, 1, 1}, JsonValue(0.7), JsonValue(0.2), {10, 20}},
+      {{0, {10, 20, 0, 0}, {1, 1}}, JsonValue(0.7), JsonValue(0.2), {10, 20}},
       // Extreme origins saturate instead of wrapping.
-      {{0, 2147483600, -2147483600, 4000, 4000, 1000, 1000},
+      {{0, {2147483600, -2147483600, 4000, 4000}, {1000, 1000}},
        JsonValue(999.0),
        JsonValue(0.0),
        {2147483647, -2147483600}},
       // A screenshot larger than the display (more pixels than points).
-      {{0, 0, 0, 1512, 982, 3024, 1964}, JsonValue(3.0), JsonValue(1.0), {2, 1}},
+      {{0, {0, 0, 1512, 982}, {3024, 1964}}, JsonValue(3.0), JsonValue(1.0), {2, 1}},
   };
   for (const Case& c : cases) {
     state.screen_mapping = c.mapping;
