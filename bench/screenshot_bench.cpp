@@ -285,13 +285,13 @@ struct ToolBench {
 
   ToolBench(std::size_t size, int kind) : source(frame(size, kind)) {
     desktop.frame = &source;
-    desktop.display = DisplayInfo{.name = "Bench",
-                                  .width = source.width / 2,
-                                  .height = source.height / 2,
-                                  .physical_width = source.width,
-                                  .physical_height = source.height,
-                                  .scale_factor = 2.0f,
-                                  .is_primary = true};
+    desktop.display =
+        DisplayInfo{.name = "Bench",
+                    .bounds = {.width = source.width / 2, .height = source.height / 2},
+                    .physical_width = source.width,
+                    .physical_height = source.height,
+                    .scale_factor = 2.0f,
+                    .is_primary = true};
   }
 };
 

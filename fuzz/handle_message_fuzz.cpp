@@ -50,9 +50,9 @@ void configure(FakeDesktop& desktop, std::string_view knobs) {
   desktop.add_display(FakeDesktop::make_display("Built-in", 0, 0, 64, 40, 2.0f, true, 11));
   desktop.add_display(FakeDesktop::make_display("Left", -1500, -10, 1500, 4, 1.0f, false, 12));
   desktop.windows = {
-      {"Terminal", "bash — 80×24", 101, 500, 10, 20, 640, 400, false, true},
-      {"Σίσυφος", "ΟΔΟΣ", 102, 501, -1400, 0, 300, 200, true, false},
-      {"Editor", "", 103, 502, 0, 0, 4294967295u, 1, false, false},
+      {"Terminal", "bash — 80×24", 101, 500, {10, 20, 640, 400}, false, true},
+      {"Σίσυφος", "ΟΔΟΣ", 102, 501, {-1400, 0, 300, 200}, true, false},
+      {"Editor", "", 103, 502, {0, 0, 4294967295u, 1}, false, false},
   };
   for (char knob : knobs) {
     switch (knob) {

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/geometry.h"
 #include "common/orientation.h"
 #include "common/pixel_order.h"
 #include "native/permissions.h"
@@ -30,10 +31,7 @@ inline constexpr std::uint32_t kMaxDisplays = 16;
 struct DisplayInfo {
   std::string name;
   std::uint64_t index = 0;
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
+  Rect bounds;
   std::uint32_t physical_width = 0;
   std::uint32_t physical_height = 0;
   float scale_factor = 1.0f;
@@ -66,10 +64,7 @@ struct WindowRecord {
   std::string title;
   std::uint32_t id = 0;
   std::uint32_t pid = 0;
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
+  Rect bounds;
   bool minimized = false;
   bool focused = false;
   friend bool operator==(const WindowRecord&, const WindowRecord&) = default;
@@ -124,11 +119,7 @@ constexpr unsigned button_bit(MouseButton button) {
   return 0;
 }
 
-struct PointerLocation {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  friend bool operator==(const PointerLocation&, const PointerLocation&) = default;
-};
+using PointerLocation = Point;
 
 // The keyboard as an event finds it: the keys down, in the order they went down, and the
 // Caps Lock state. A key event already shows its own effect: its down holds the key, its up

@@ -15,13 +15,11 @@ std::uint32_t physical_size(std::uint32_t points, float scale_factor) {
 DisplayInfo display_geometry(double x, double y, double width, double height,
                              std::uint64_t mode_pixel_width) {
   DisplayInfo info;
-  info.x = saturating_cast<std::int32_t>(x);
-  info.y = saturating_cast<std::int32_t>(y);
-  info.width = saturating_cast<std::uint32_t>(width);
-  info.height = saturating_cast<std::uint32_t>(height);
-  info.scale_factor = static_cast<float>(mode_pixel_width) / static_cast<float>(info.width);
-  info.physical_width = physical_size(info.width, info.scale_factor);
-  info.physical_height = physical_size(info.height, info.scale_factor);
+  info.bounds = {saturating_cast<std::int32_t>(x), saturating_cast<std::int32_t>(y),
+                 saturating_cast<std::uint32_t>(width), saturating_cast<std::uint32_t>(height)};
+  info.scale_factor = static_cast<float>(mode_pixel_width) / static_cast<float>(info.bounds.width);
+  info.physical_width = physical_size(info.bounds.width, info.scale_factor);
+  info.physical_height = physical_size(info.bounds.height, info.scale_factor);
   return info;
 }
 

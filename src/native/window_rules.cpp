@@ -71,17 +71,18 @@ std::optional<WindowRecord> record_of(const WindowEntry& entry, const WindowCont
   record.title = utf8_prefix(entry.title, kMaxTitleBytes);
   record.app = utf8_prefix(entry.app, kMaxAppNameBytes);
   if (entry.bounds) {
-    record.width = saturating_cast<std::uint32_t>(entry.bounds->width);
-    record.height = saturating_cast<std::uint32_t>(entry.bounds->height);
+    record.bounds.width = saturating_cast<std::uint32_t>(entry.bounds->width);
+    record.bounds.height = saturating_cast<std::uint32_t>(entry.bounds->height);
   }
   if (record.title.empty() && record.app.empty()) return std::nullopt;
-  if (context.drops_small_windows && (record.width < kMinimumSide || record.height < kMinimumSide)) {
+  if (context.drops_small_windows &&
+      (record.bounds.width < kMinimumSide || record.bounds.height < kMinimumSide)) {
     return std::nullopt;
   }
   record.pid = entry.pid.value_or(0);
   if (entry.bounds) {
-    record.x = saturating_cast<std::int32_t>(entry.bounds->x);
-    record.y = saturating_cast<std::int32_t>(entry.bounds->y);
+    record.bounds.x = saturating_cast<std::int32_t>(entry.bounds->x);
+    record.bounds.y = saturating_cast<std::int32_t>(entry.bounds->y);
   }
   record.minimized = is_minimized(entry, context);
   record.focused = is_focused(entry, context);

@@ -25,6 +25,12 @@ struct RectD {
   friend bool operator==(const RectD&, const RectD&) = default;
 };
 
+// A display's bounds as the rules take them.
+constexpr RectD as_rect_d(const Rect& r) {
+  return {static_cast<double>(r.x), static_cast<double>(r.y), static_cast<double>(r.width),
+          static_cast<double>(r.height)};
+}
+
 // One top-level window as its back end read it; an absent member could not be read.
 struct WindowEntry {
   std::uint32_t id = 0;

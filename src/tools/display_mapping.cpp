@@ -32,8 +32,7 @@ std::int32_t map_axis(double pixel, std::uint32_t image_size, std::uint32_t poin
 
 void store_mapping(ServerState& state, std::uint64_t chosen, const DisplayInfo& display, ImageSize image,
                    std::optional<std::uint64_t> generation, bool shown) {
-  state.screen_mapping = ScreenMapping{display.index,  display.x,   display.y,   display.width,
-                                       display.height, image.width, image.height};
+  state.screen_mapping = ScreenMapping{display.index, display.bounds, image};
   state.last_display = chosen;
   state.mapped_display = MappedDisplay{display, generation, shown};
 }
@@ -53,9 +52,8 @@ std::expected<void, std::string> set_up_implicit_mapping(ServerState& state,
 // The same display for the client's positions: its place in the list and whether it is
 // primary may change, not what the screenshot showed.
 bool same_display(const DisplayInfo& a, const DisplayInfo& b) {
-  return a.name == b.name && a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
-         a.physical_width == b.physical_width && a.physical_height == b.physical_height &&
-         a.scale_factor == b.scale_factor;
+  return a.name == b.name && a.bounds == b.bounds && a.physical_width == b.physical_width &&
+         a.physical_height == b.physical_height && a.scale_factor == b.scale_factor;
 }
 
 // Whether the mapped display is in `displays` as it was mapped; if so, the mapping follows it
@@ -135,7 +133,7 @@ void record_mapping(ServerState& state, std::uint64_t chosen, const DisplayInfo&
   store_mapping(state, chosen, display, image, generation, true);
 }
 
-std::expected<ScreenPoint, std::string> map_point(ServerState& state, const JsonValue& arguments,
+std::expected<Point, std::string> map_point(ServerState& state, const JsonValue& arguments,
                                                   std::string_view x_key, std::string_view y_key) {
   // Both coordinates are read first, so that a missing one changes no state.
   const auto x = required_number(arguments, x_key);
@@ -145,8 +143,8 @@ std::expected<ScreenPoint, std::string> map_point(ServerState& state, const Json
 
   if (auto ready = current_mapping(state); !ready) return std::unexpected(std::move(ready.error()));
   const ScreenMapping& m = *state.screen_mapping;
-  return ScreenPoint{map_axis(*x, m.image_width, m.width, m.origin_x),
-                     map_axis(*y, m.image_height, m.height, m.origin_y)};
+  return Point{map_axis(*x, m.image.width, m.screen.width, m.screen.x),
+               map_axis(*y, m.image.height, m.screen.height, m.screen.y)};
 }
 
 }  // namespace zelvan

@@ -15,17 +15,8 @@
 
 namespace zelvan {
 
-struct ScreenPoint {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  friend bool operator==(const ScreenPoint&, const ScreenPoint&) = default;
-};
-
-struct ImageSize {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  friend bool operator==(const ImageSize&, const ImageSize&) = default;
-};
+// The pixels of a screenshot as the client receives it.
+using ImageSize = Size;
 
 // The index a tool's `display` argument asks for (absent when it asks for none).
 std::optional<std::uint64_t> requested_display(const JsonValue& arguments);
@@ -52,7 +43,7 @@ void record_mapping(ServerState& state, std::uint64_t chosen, const DisplayInfo&
 // the latest screenshot, setting up a mapping of the default display if there is none yet.
 // Fails with kDisplayChangedText when the screenshot's display changed since; the displays
 // are listed again only when the desktop's display generation moved.
-std::expected<ScreenPoint, std::string> map_point(ServerState& state, const JsonValue& arguments,
+std::expected<Point, std::string> map_point(ServerState& state, const JsonValue& arguments,
                                                   std::string_view x_key, std::string_view y_key);
 
 }  // namespace zelvan

@@ -24,7 +24,7 @@ constexpr int kDragSteps = 12;
 constexpr std::int32_t kMaxScrollLines = 50;
 
 // "(x, y)" as the replies write a screen point.
-std::string point_text(ScreenPoint p) {
+std::string point_text(Point p) {
   return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
 }
 
@@ -46,7 +46,7 @@ std::string_view button_name(MouseButton button) {
 }
 
 // Moves to `to` and waits before the button or wheel event that follows.
-std::expected<void, std::string> move_and_settle(ServerState& state, ScreenPoint to,
+std::expected<void, std::string> move_and_settle(ServerState& state, Point to,
                                                  std::chrono::milliseconds pause) {
   if (auto moved = move_pointer(state, to.x, to.y); !moved) return moved;
   state.clock.sleep_for(pause);
@@ -54,7 +54,7 @@ std::expected<void, std::string> move_and_settle(ServerState& state, ScreenPoint
 }
 
 // The intermediate points of a drag, ending exactly on `to`.
-ScreenPoint drag_step(ScreenPoint from, ScreenPoint to, int step) {
+Point drag_step(Point from, Point to, int step) {
   const double t = static_cast<double>(step) / kDragSteps;
   const auto along = [t](std::int32_t a, std::int32_t b) {
     return saturating_round<std::int32_t>(a + t * (static_cast<double>(b) - a));
@@ -63,10 +63,10 @@ ScreenPoint drag_step(ScreenPoint from, ScreenPoint to, int step) {
 }
 
 // The moves of a drag with the button down; stops at the first failure.
-std::expected<void, std::string> drag_moves(ServerState& state, ScreenPoint from, ScreenPoint to) {
+std::expected<void, std::string> drag_moves(ServerState& state, Point from, Point to) {
   for (int step = 1; step <= kDragSteps; ++step) {
     state.clock.sleep_for(kDragStepPause);
-    const ScreenPoint p = drag_step(from, to, step);
+    const Point p = drag_step(from, to, step);
     if (auto moved = move_pointer(state, p.x, p.y); !moved) return moved;
   }
   return {};

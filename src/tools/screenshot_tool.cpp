@@ -45,9 +45,9 @@ struct Shot {
 
 JsonValue information(const DisplayInfo& display, const Shot& shot) {
   // Screen points per screenshot pixel, to three decimals.
-  const double scale =
-      round_half_away_from_zero(static_cast<double>(display.width) / shot.size.width * 1000.0) /
-      1000.0;
+  const double scale = round_half_away_from_zero(static_cast<double>(display.bounds.width) /
+                                                 shot.size.width * 1000.0) /
+                       1000.0;
   JsonValue::Object o;
   o.emplace("device_scale_factor", finite_or_null(static_cast<double>(display.scale_factor)));
   o.emplace("display", shot.index);
@@ -58,8 +58,10 @@ JsonValue information(const DisplayInfo& display, const Shot& shot) {
   o.emplace("physical_height", shot.physical_height);
   o.emplace("physical_width", shot.physical_width);
   o.emplace("scale", finite_or_null(scale));
-  o.emplace("screen_origin", JsonValue::array({JsonValue(display.x), JsonValue(display.y)}));
-  o.emplace("screen_size", JsonValue::array({JsonValue(display.width), JsonValue(display.height)}));
+  o.emplace("screen_origin",
+            JsonValue::array({JsonValue(display.bounds.x), JsonValue(display.bounds.y)}));
+  o.emplace("screen_size",
+            JsonValue::array({JsonValue(display.bounds.width), JsonValue(display.bounds.height)}));
   o.emplace("width", shot.size.width);
   return JsonValue(std::move(o));
 }

@@ -11,15 +11,12 @@
 
 namespace zelvan {
 
-// The link between the latest screenshot's pixels and the screen.
+// The link between the latest screenshot's pixels (`image`) and the display's bounds in global
+// points (`screen`).
 struct ScreenMapping {
   std::uint64_t display = 0;
-  std::int32_t origin_x = 0;
-  std::int32_t origin_y = 0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::uint32_t image_width = 1;
-  std::uint32_t image_height = 1;
+  Rect screen;
+  Size image{1, 1};
   friend bool operator==(const ScreenMapping&, const ScreenMapping&) = default;
 };
 

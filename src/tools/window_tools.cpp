@@ -19,14 +19,14 @@ JsonValue window_json(const WindowRecord& window) {
   return JsonValue::object({
       {"app", window.app},
       {"focused", window.focused},
-      {"height", window.height},
+      {"height", window.bounds.height},
       {"id", window.id},
       {"minimized", window.minimized},
       {"pid", window.pid},
       {"title", window.title},
-      {"width", window.width},
-      {"x", window.x},
-      {"y", window.y},
+      {"width", window.bounds.width},
+      {"x", window.bounds.x},
+      {"y", window.bounds.y},
   });
 }
 

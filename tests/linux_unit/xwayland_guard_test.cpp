@@ -60,7 +60,7 @@ TEST(XwaylandGuard, EveryOperationRefusesOverXwaylandAndAnXSessionPassesThrough)
   auto owned = std::make_unique<testing::FakeDesktop>(clock);
   testing::FakeDesktop& fake = *owned;
   fake.add_display(testing::FakeDesktop::make_display("XWAYLAND0", 0, 0, 800, 600, 1.0f, true, 0));
-  fake.windows = {WindowRecord{"App", "title", 7, 1, 0, 0, 100, 100, false, true}};
+  fake.windows = {WindowRecord{"App", "title", 7, 1, {0, 0, 100, 100}, false, true}};
   auto guarded = guard_against_xwayland(std::move(owned), {":0", "", false, ""});
   const std::string why = *xwayland_refusal({":0", "", false, ""}, std::vector<std::string>{"XWAYLAND0"});
 

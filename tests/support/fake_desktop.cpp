@@ -110,10 +110,7 @@ FakeDesktop::Display FakeDesktop::make_display(std::string name, std::int32_t x,
                                                bool primary, std::uint32_t id) {
   Display d;
   d.info.name = std::move(name);
-  d.info.x = x;
-  d.info.y = y;
-  d.info.width = width;
-  d.info.height = height;
+  d.info.bounds = {x, y, width, height};
   d.info.scale_factor = scale;
   d.info.physical_width = static_cast<std::uint32_t>(std::lround(static_cast<float>(width) * scale));
   d.info.physical_height = static_cast<std::uint32_t>(std::lround(static_cast<float>(height) * scale));

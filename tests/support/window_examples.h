@@ -18,8 +18,9 @@ namespace zelvan {
 // Beside WindowRecord's namespace, where gtest looks for it.
 inline void PrintTo(const WindowRecord& r, std::ostream* os) {
   *os << "{app=\"" << r.app << "\" title=\"" << r.title << "\" id=" << r.id << " pid=" << r.pid
-      << " x=" << r.x << " y=" << r.y << " w=" << r.width << " h=" << r.height
-      << " minimized=" << r.minimized << " focused=" << r.focused << "}";
+      << " x=" << r.bounds.x << " y=" << r.bounds.y << " w=" << r.bounds.width
+      << " h=" << r.bounds.height << " minimized=" << r.minimized << " focused=" << r.focused
+      << "}";
 }
 
 }  // namespace zelvan
@@ -33,10 +34,10 @@ inline WindowRecord editor_record() {
   r.title = "notes.txt";
   r.id = 42;
   r.pid = 300;
-  r.x = 10;
-  r.y = 20;
-  r.width = 800;
-  r.height = 600;
+  r.bounds.x = 10;
+  r.bounds.y = 20;
+  r.bounds.width = 800;
+  r.bounds.height = 600;
   r.minimized = false;
   r.focused = true;  // frontmost pid 300 in the default context
   return r;

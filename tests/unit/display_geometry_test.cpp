@@ -12,10 +12,10 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(DisplayGeometry, RetinaDisplayAtTheOrigin) {
   const DisplayInfo info = display_geometry(0, 0, 1512, 982, 3024);
-  EXPECT_EQ(info.x, 0);
-  EXPECT_EQ(info.y, 0);
-  EXPECT_EQ(info.width, 1512u);
-  EXPECT_EQ(info.height, 982u);
+  EXPECT_EQ(info.bounds.x, 0);
+  EXPECT_EQ(info.bounds.y, 0);
+  EXPECT_EQ(info.bounds.width, 1512u);
+  EXPECT_EQ(info.bounds.height, 982u);
   EXPECT_EQ(info.scale_factor, 2.0f);
   EXPECT_EQ(info.physical_width, 3024u);
   EXPECT_EQ(info.physical_height, 1964u);
@@ -23,8 +23,8 @@ TEST(DisplayGeometry, RetinaDisplayAtTheOrigin) {
 
 TEST(DisplayGeometry, DisplayLeftOfAndAboveTheMainOne) {
   const DisplayInfo info = display_geometry(-1920.7, -300.2, 1920, 1080, 1920);
-  EXPECT_EQ(info.x, -1920);
-  EXPECT_EQ(info.y, -300);
+  EXPECT_EQ(info.bounds.x, -1920);
+  EXPECT_EQ(info.bounds.y, -300);
   EXPECT_EQ(info.scale_factor, 1.0f);
   EXPECT_EQ(info.physical_width, 1920u);
   EXPECT_EQ(info.physical_height, 1080u);
@@ -51,10 +51,10 @@ TEST(DisplayGeometry, MissingModeOrBadBoundsStillGiveARecord) {
   EXPECT_EQ(zero_width.physical_height, std::numeric_limits<std::uint32_t>::max());
 
   const DisplayInfo nonsense = display_geometry(kNaN, 3e10, -5, kNaN, 100);
-  EXPECT_EQ(nonsense.x, 0);
-  EXPECT_EQ(nonsense.y, std::numeric_limits<std::int32_t>::max());
-  EXPECT_EQ(nonsense.width, 0u);
-  EXPECT_EQ(nonsense.height, 0u);
+  EXPECT_EQ(nonsense.bounds.x, 0);
+  EXPECT_EQ(nonsense.bounds.y, std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(nonsense.bounds.width, 0u);
+  EXPECT_EQ(nonsense.bounds.height, 0u);
 }
 
 TEST(FallbackDisplayName, NamesTheIdentifier) {

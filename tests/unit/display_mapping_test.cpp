@@ -20,8 +20,8 @@ DisplayInfo display_info(std::uint64_t index, bool primary) {
   DisplayInfo d;
   d.name = "Display " + std::to_string(index);
   d.index = index;
-  d.width = 1512;
-  d.height = 982;
+  d.bounds.width = 1512;
+  d.bounds.height = 982;
   d.is_primary = primary;
   return d;
 }
@@ -113,12 +113,12 @@ class MapPointTest : public ::testing::Test {
   FakeDesktop desktop{clock};
   ServerState state{desktop, clock};
 
-  std::expected<ScreenPoint, std::string> map(JsonValue x, JsonValue y) {
+  std::expected<Point, std::string> map(JsonValue x, JsonValue y) {
     return map_point(state, JsonValue::object({{"x", std::move(x)}, {"y", std::move(y)}}), "x",
                      "y");
   }
   // What map answers when it fails with `text`, to compare with whatever it answered.
-  static std::expected<ScreenPoint, std::string> failure(std::string_view text) {
+  static std::expected<Point, std::string> failure(std::string_view text) {
     return std::unexpected(std::string(text));
   }
 };
@@ -128,11 +128,11 @@ TEST_F(MapPointTest, ScalesClampsAndRoundsOnTheMappedDisplay) {
   struct Case {
     ScreenMapping mapping;
     JsonValue x, y;
-    ScreenPoint out;
+    Point out;
   };
   // A display left of the main one, 1512 x 982 points, shown at 1400 x 909 pixels.
-  const ScreenMapping left{1, -1512, 0, 1512, 982, 1400, 909};
-  const ScreenMapping square{0, 0, 0, 100, 100, 100, 100};
+  const ScreenMapping left{1, {-1512, 0, 1512, 982}, {1400, 909}};
+  const ScreenMapping square{0, {0, 0, 100, 100}, {100, 100}};
   const std::vector<Case> cases = {
       {left, JsonValue(700.0), JsonValue(454.5), {-756, 491}},
       {left, JsonValue(std::uint64_t{5000}), JsonValue(-20.0), {-1, 0}},
@@ -146,14 +146,14 @@ TEST_F(MapPointTest, ScalesClampsAndRoundsOnTheMappedDisplay) {
       {square, JsonValue("nan"), JsonValue("NaN"), {99, 99}},
       {square, JsonValue(kNaN), JsonValue(0.0), {99, 0}},
       // A display of no width keeps every position on its origin.
-      {{0, 10, 20, 0, 0, 1, 1}, JsonValue(0.7), JsonValue(0.2), {10, 20}},
+      {{0, {10, 20, 0, 0}, {1, 1}}, JsonValue(0.7), JsonValue(0.2), {10, 20}},
       // Extreme origins saturate instead of wrapping.
-      {{0, 2147483600, -2147483600, 4000, 4000, 1000, 1000},
+      {{0, {2147483600, -2147483600, 4000, 4000}, {1000, 1000}},
        JsonValue(999.0),
        JsonValue(0.0),
        {2147483647, -2147483600}},
       // A screenshot larger than the display (more pixels than points).
-      {{0, 0, 0, 1512, 982, 3024, 1964}, JsonValue(3.0), JsonValue(1.0), {2, 1}},
+      {{0, {0, 0, 1512, 982}, {3024, 1964}}, JsonValue(3.0), JsonValue(1.0), {2, 1}},
   };
   for (const Case& c : cases) {
     state.screen_mapping = c.mapping;
@@ -170,20 +170,20 @@ TEST_F(MapPointTest, SetsUpTheDefaultDisplayBeforeAnyScreenshot) {
   desktop.add_display(FakeDesktop::make_display("Main", 0, 0, 1512, 982, 2.0f, true, 9));
   auto point = map(JsonValue(1400.0), JsonValue(909.0));
   ASSERT_TRUE(point) << point.error();
-  EXPECT_EQ(*point, (ScreenPoint{1511, 981}));
-  EXPECT_EQ(state.screen_mapping, (ScreenMapping{1, 0, 0, 1512, 982, 1400, 909}));
+  EXPECT_EQ(*point, (Point{1511, 981}));
+  EXPECT_EQ(state.screen_mapping, (ScreenMapping{1, {0, 0, 1512, 982}, {1400, 909}}));
   EXPECT_EQ(state.last_display, 1u);
 
   // While the displays stay as they were, the mapping stands and they are not listed again.
   const std::size_t lists = desktop.list_displays_calls;
-  EXPECT_EQ(map(JsonValue(0.0), JsonValue(0.0)), (ScreenPoint{0, 0}));
+  EXPECT_EQ(map(JsonValue(0.0), JsonValue(0.0)), (Point{0, 0}));
   EXPECT_EQ(desktop.list_displays_calls, lists);
 
   // The client never saw this display, so once it changes the default display is mapped anew.
-  desktop.displays[1].info.width = 1000;
+  desktop.displays[1].info.bounds.width = 1000;
   desktop.displays[1].info.physical_width = 2000;
-  EXPECT_EQ(map(JsonValue(1400.0), JsonValue(909.0)), (ScreenPoint{999, 649}));
-  EXPECT_EQ(state.screen_mapping, (ScreenMapping{1, 0, 0, 1000, 982, 1400, 1375}));
+  EXPECT_EQ(map(JsonValue(1400.0), JsonValue(909.0)), (Point{999, 649}));
+  EXPECT_EQ(state.screen_mapping, (ScreenMapping{1, {0, 0, 1000, 982}, {1400, 1375}}));
   desktop.displays.clear();
   EXPECT_EQ(map(JsonValue(0.0), JsonValue(0.0)), failure("no displays found"));
 }
@@ -238,10 +238,10 @@ class ChangedDisplays : public MapPointTest {
 TEST_F(ChangedDisplays, PositionsFailOnceTheScreenshotsDisplayIsGoneOrDifferent) {
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
       {"removed", [&] { desktop.displays.pop_back(); }},
-      {"moved right", [&] { main().x = 1; }},
-      {"moved down", [&] { main().y = -10; }},
-      {"narrower", [&] { main().width = 1280; }},
-      {"lower", [&] { main().height = 800; }},
+      {"moved right", [&] { main().bounds.x = 1; }},
+      {"moved down", [&] { main().bounds.y = -10; }},
+      {"narrower", [&] { main().bounds.width = 1280; }},
+      {"lower", [&] { main().bounds.height = 800; }},
       {"other pixel size", [&] { main().physical_width = main().physical_height = 1000; }},
       {"other scale factor", [&] { main().scale_factor = 1.0f; }},
       {"renamed", [&] { main().name = "Other"; }},
@@ -261,14 +261,14 @@ TEST_F(ChangedDisplays, PositionsFailOnceTheScreenshotsDisplayIsGoneOrDifferent)
 
     desktop.displays.clear();
     SetUp();
-    EXPECT_EQ(map(JsonValue(700.0), JsonValue(454.5)), (ScreenPoint{756, 491})) << name;
+    EXPECT_EQ(map(JsonValue(700.0), JsonValue(454.5)), (Point{756, 491})) << name;
   }
 }
 
 TEST_F(ChangedDisplays, TheDisplayStillShownKeepsItsMappingWhereverItIsListed) {
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-      {"another display moved", [&] { desktop.displays[0].info.x = -1000; }},
-      {"another display resized", [&] { desktop.displays[0].info.height = 1200; }},
+      {"another display moved", [&] { desktop.displays[0].info.bounds.x = -1000; }},
+      {"another display resized", [&] { desktop.displays[0].info.bounds.height = 1200; }},
       {"no longer primary", [&] { main().is_primary = false; }},
       {"a display added after it", [&] { desktop.add_display(FakeDesktop::make_display("Far", 1512, 0, 800, 600, 1.0f, false, 5)); }},
       {"the display before it removed", [&] { desktop.displays.erase(desktop.displays.begin()); }},
@@ -278,14 +278,14 @@ TEST_F(ChangedDisplays, TheDisplayStillShownKeepsItsMappingWhereverItIsListed) {
   };
   for (const auto& [name, change] : changes) {
     change();
-    EXPECT_EQ(map(JsonValue(700.0), JsonValue(454.5)), (ScreenPoint{756, 491})) << name;
+    EXPECT_EQ(map(JsonValue(700.0), JsonValue(454.5)), (Point{756, 491})) << name;
     // The mapping names the display's entry now, so that the next screenshot shows it again.
     const auto entry = static_cast<std::uint64_t>(
         std::ranges::find(desktop.displays, std::string("Main"), [](const auto& d) { return d.info.name; }) -
         desktop.displays.begin());
     EXPECT_EQ(state.last_display, entry) << name;
     EXPECT_EQ(state.screen_mapping->display, entry) << name;
-    EXPECT_EQ(state.screen_mapping->image_width, 1400u) << name;
+    EXPECT_EQ(state.screen_mapping->image.width, 1400u) << name;
   }
 }
 
@@ -296,7 +296,7 @@ TEST_F(ChangedDisplays, TheDisplaysAreListedOnlyWhenTheGenerationMoved) {
   EXPECT_EQ(lists(), start);
 
   // A change elsewhere is looked at once, then the generation is known again.
-  desktop.displays[0].info.x = -1000;
+  desktop.displays[0].info.bounds.x = -1000;
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(map(JsonValue(1.0), JsonValue(1.0)));
   EXPECT_EQ(lists(), start + 1);
 
@@ -304,19 +304,19 @@ TEST_F(ChangedDisplays, TheDisplaysAreListedOnlyWhenTheGenerationMoved) {
   desktop.reports_display_generation = false;
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(map(JsonValue(1.0), JsonValue(1.0)));
   EXPECT_EQ(lists(), start + 4);
-  main().width = 1000;
+  main().bounds.width = 1000;
   EXPECT_EQ(map(JsonValue(1.0), JsonValue(1.0)), failure(kDisplayChangedText));
 }
 
 TEST_F(ChangedDisplays, DisplaysThatCannotBeListedAfterAChangeFailTheCall) {
-  main().x = 5;
+  main().bounds.x = 5;
   desktop.display_list_error = "CGGetActiveDisplayList failed: CGError(1001)";
   EXPECT_EQ(map(JsonValue(1.0), JsonValue(1.0)),
             failure("cannot list displays: CGGetActiveDisplayList failed: CGError(1001)"));
   // Back where the screenshot showed it, the display maps again.
   desktop.display_list_error.reset();
-  main().x = 0;
-  EXPECT_EQ(map(JsonValue(1.0), JsonValue(1.0)), (ScreenPoint{1, 1}));
+  main().bounds.x = 0;
+  EXPECT_EQ(map(JsonValue(1.0), JsonValue(1.0)), (Point{1, 1}));
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST_F(ScreenshotTest, HighDensityDisplayIsScaledTo1400AndDescribed) {
   EXPECT_EQ(chunks[0].data,
             (std::vector<std::uint8_t>{0, 0, 0x05, 0x78, 0, 0, 0x03, 0x8D, 8, 2, 0, 0, 0}));
 
-  EXPECT_EQ(state.screen_mapping, (ScreenMapping{0, 0, 0, 1512, 982, 1400, 909}));
+  EXPECT_EQ(state.screen_mapping, (ScreenMapping{0, {0, 0, 1512, 982}, {1400, 909}}));
   EXPECT_EQ(state.last_display, 0u);
 }
 
@@ -144,7 +144,7 @@ TEST_F(ScreenshotTest, ATurnedCaptureIsSentAndDescribedAsTheDisplayShowsIt) {
   EXPECT_EQ((std::pair{decoded->width, decoded->height}), (std::pair{875u, 1400u}));
   EXPECT_TRUE(decoded->rgb ==
               testing::without_alpha(testing::reference_resample(picture, 875, 1400)));
-  EXPECT_EQ(state.screen_mapping, (ScreenMapping{0, 0, 0, 800, 1280, 875, 1400}));
+  EXPECT_EQ(state.screen_mapping, (ScreenMapping{0, {0, 0, 800, 1280}, {875, 1400}}));
 }
 
 TEST_F(ScreenshotTest, IdleReleaseGivesBackTheCaptureMemoryAndTheNextScreenshotWorks) {
@@ -207,8 +207,8 @@ TEST_F(ScreenshotTest, PointerPositionsStayOnTheCapturedDisplay) {
     return map_point(state, JsonValue::object({{"x", JsonValue(x)}, {"y", JsonValue(y)}}), "x",
                      "y");
   };
-  EXPECT_EQ(map(700, 454.5), (ScreenPoint{-756, 491}));
-  EXPECT_EQ(map(5000, -20), (ScreenPoint{-1, 0}));  // pulled to the edge, never onto Main
+  EXPECT_EQ(map(700, 454.5), (Point{-756, 491}));
+  EXPECT_EQ(map(5000, -20), (Point{-1, 0}));  // pulled to the edge, never onto Main
 }
 
 TEST_F(ScreenshotTest, ReadsTheDisplayArgumentAndRemembersTheLastDisplay) {

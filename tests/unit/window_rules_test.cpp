@@ -61,8 +61,8 @@ TEST(WindowRules, FiltersFallbacksAndConversionsOfOneEntry) {
          e.bounds->height = 20;
        },
        [](WindowRecord& r) {
-         r.width = 20;
-         r.height = 20;
+         r.bounds.width = 20;
+         r.bounds.height = 20;
        }},
       {"no bounds: size 0", [](WindowEntry& e) { e.bounds.reset(); }, std::nullopt},
       {"NaN width", [](WindowEntry& e) { e.bounds->width = kNaN; }, std::nullopt},
@@ -74,8 +74,8 @@ TEST(WindowRules, FiltersFallbacksAndConversionsOfOneEntry) {
          e.bounds->height = kInf;
        },
        [](WindowRecord& r) {
-         r.width = 4294967295u;
-         r.height = 4294967295u;
+         r.bounds.width = 4294967295u;
+         r.bounds.height = 4294967295u;
        }},
       {"fractional origin truncates toward zero",
        [](WindowEntry& e) {
@@ -83,8 +83,8 @@ TEST(WindowRules, FiltersFallbacksAndConversionsOfOneEntry) {
          e.bounds->y = 20.9;
        },
        [](WindowRecord& r) {
-         r.x = -10;
-         r.y = 20;
+         r.bounds.x = -10;
+         r.bounds.y = 20;
        }},
       {"origin beyond 32 bits saturates",
        [](WindowEntry& e) {
@@ -92,8 +92,8 @@ TEST(WindowRules, FiltersFallbacksAndConversionsOfOneEntry) {
          e.bounds->y = 3e9;
        },
        [](WindowRecord& r) {
-         r.x = std::numeric_limits<std::int32_t>::min();
-         r.y = std::numeric_limits<std::int32_t>::max();
+         r.bounds.x = std::numeric_limits<std::int32_t>::min();
+         r.bounds.y = std::numeric_limits<std::int32_t>::max();
        }},
       {"NaN origin gives 0",
        [](WindowEntry& e) {
@@ -101,8 +101,8 @@ TEST(WindowRules, FiltersFallbacksAndConversionsOfOneEntry) {
          e.bounds->y = kNaN;
        },
        [](WindowRecord& r) {
-         r.x = 0;
-         r.y = 0;
+         r.bounds.x = 0;
+         r.bounds.y = 0;
        }},
       // An unreadable pid (the default context's frontmost pid is 300).
       {"no pid", [](WindowEntry& e) { e.pid.reset(); },
@@ -324,7 +324,7 @@ TEST(WindowRules, WhereSmallWindowsAreNoHelpersWindowsStayListedAtSizeZero) {
   context.drops_small_windows = false;
   const auto records = build_one(entry, context);
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0], (WindowRecord{"Editor", "notes.txt", 42, 300, 0, 0, 0, 0, false, true}));
+  EXPECT_EQ(records[0], (WindowRecord{"Editor", "notes.txt", 42, 300, {0, 0, 0, 0}, false, true}));
 }
 
 // Another window like the editor's, with its own id and owner.

@@ -14,8 +14,8 @@ WindowRecord window(std::uint32_t id, std::string app, std::string title) {
   w.app = std::move(app);
   w.title = std::move(title);
   w.pid = 1000 + id;
-  w.width = 800;
-  w.height = 600;
+  w.bounds.width = 800;
+  w.bounds.height = 600;
   return w;
 }
 
@@ -47,8 +47,8 @@ class WindowToolsTest : public ::testing::Test {
 
 TEST_F(WindowToolsTest, ListWindowsWritesTenMembersPerWindowInOrder) {
   WindowRecord first = window(7, "Terminal", "bash \"~\"");
-  first.x = -1280;
-  first.y = -3;
+  first.bounds.x = -1280;
+  first.bounds.y = -3;
   first.focused = true;
   WindowRecord second = window(4294967295u, "Editor", "");
   second.minimized = true;

@@ -5,9 +5,9 @@
 namespace zelvan::wayland {
 namespace {
 
-OutputRecord output(std::string name, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+OutputRecord output(std::string name, std::int32_t x, std::int32_t y, std::uint32_t w, std::uint32_t h,
                     std::int32_t mode_w, std::int32_t mode_h, std::int32_t transform = 0) {
-  return {std::move(name), x, y, w, h, mode_w, mode_h, transform};
+  return {std::move(name), {x, y, w, h}, mode_w, mode_h, transform};
 }
 
 TEST(OutputLayout, ThePrimaryIsTheOutputAtTheOriginElseTheFirstWithArea) {
@@ -35,9 +35,9 @@ TEST(OutputLayout, DisplaysAreRelativeToThePrimaryWithScaleFromPixels) {
   };
   const auto displays = layout_displays(outputs);
   ASSERT_EQ(displays.size(), 3u);
-  EXPECT_EQ(displays[0], (DisplayInfo{"HEADLESS-2", 0, 2560, 0, 640, 400, 1280, 800, 2.0f, false}));
-  EXPECT_EQ(displays[1], (DisplayInfo{"HEADLESS-1", 1, 0, 0, 2560, 1600, 2560, 1600, 1.0f, true}));
-  EXPECT_EQ(displays[2], (DisplayInfo{"Unknown Monitor 2", 2, -1080, 0, 1080, 1920, 1080, 1920, 1.0f, false}));
+  EXPECT_EQ(displays[0], (DisplayInfo{"HEADLESS-2", 0, {2560, 0, 640, 400}, 1280, 800, 2.0f, false}));
+  EXPECT_EQ(displays[1], (DisplayInfo{"HEADLESS-1", 1, {0, 0, 2560, 1600}, 2560, 1600, 1.0f, true}));
+  EXPECT_EQ(displays[2], (DisplayInfo{"Unknown Monitor 2", 2, {-1080, 0, 1080, 1920}, 1080, 1920, 1.0f, false}));
   EXPECT_EQ(displayed_outputs(outputs), (std::vector<std::size_t>{0, 1, 2}));
 }
 
@@ -45,8 +45,8 @@ TEST(OutputLayout, OriginsFollowAPrimaryAwayFromTheLayoutOrigin) {
   const auto displays = layout_displays({output("A", 100, 50, 800, 600, 800, 600),
                                          output("B", 900, 50, 800, 600, 800, 600)});
   ASSERT_EQ(displays.size(), 2u);
-  EXPECT_EQ((std::pair{displays[0].x, displays[0].y}), (std::pair{0, 0}));
-  EXPECT_EQ((std::pair{displays[1].x, displays[1].y}), (std::pair{800, 0}));
+  EXPECT_EQ(displays[0].bounds.origin(), (Point{0, 0}));
+  EXPECT_EQ(displays[1].bounds.origin(), (Point{800, 0}));
 }
 
 TEST(OutputLayout, AbsoluteMotionIsAFractionOfTheBoundingBox) {

@@ -6,8 +6,8 @@ namespace zelvan::wayland {
 namespace {
 
 // 2560x1600 at 0,0 (the primary) and 1280x800 right of it.
-const std::vector<OutputRecord> kOutputs = {{"HEADLESS-1", 0, 0, 2560, 1600, 2560, 1600, 0},
-                                            {"HEADLESS-2", 2560, 0, 1280, 800, 1280, 800, 0}};
+const std::vector<OutputRecord> kOutputs = {{"HEADLESS-1", {0, 0, 2560, 1600}, 2560, 1600, 0},
+                                            {"HEADLESS-2", {2560, 0, 1280, 800}, 1280, 800, 0}};
 
 // Announced oldest first: a terminal, then two probes of the same title, the newest active.
 const std::vector<ToplevelInfo> kToplevels = {
@@ -37,7 +37,7 @@ TEST(WindowList, LatestActivatedFirstThenNewestFirst) {
   ASSERT_EQ(records.size(), 3u);
   EXPECT_TRUE(records[0].focused);
   EXPECT_FALSE(records[1].focused);
-  EXPECT_EQ(records[2], (WindowRecord{"zelvan-probe", "probe", 2, 0, 0, 0, 0, 0, false, false}));
+  EXPECT_EQ(records[2], (WindowRecord{"zelvan-probe", "probe", 2, 0, {0, 0, 0, 0}, false, false}));
 }
 
 TEST(WindowList, SwaysViewsAddPidGeometryAndFocusMatchedByAppAndTitleInTreeOrder) {
@@ -57,7 +57,7 @@ TEST(WindowList, SwaysViewsAddPidGeometryAndFocusMatchedByAppAndTitleInTreeOrder
   EXPECT_EQ(scan.entries[2].pid, 502u);
   const auto records = build_window_records(scan.entries, scan.context);
   ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[1], (WindowRecord{"foot", "~", 1, 600, 2560, 0, 1280, 800, false, false}));
+  EXPECT_EQ(records[1], (WindowRecord{"foot", "~", 1, 600, {2560, 0, 1280, 800}, false, false}));
   EXPECT_TRUE(records[2].focused);
 }
 
@@ -77,14 +77,14 @@ TEST(WindowList, SqueezedTilesAndToplevelsWithoutAViewAreListed) {
   const auto scan = list_windows(toplevels, views, kOutputs);
   const auto records = build_window_records(scan.entries, scan.context);
   ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[0], (WindowRecord{"zelvan-many", "many-1", 2, 501, 13, 0, 13, 1600, false, true}));
-  EXPECT_EQ(records[1], (WindowRecord{"zelvan-many", "renamed", 3, 0, 0, 0, 0, 0, false, false}));
-  EXPECT_EQ(records[2], (WindowRecord{"zelvan-many", "many-0", 1, 501, 0, 0, 13, 1600, false, true}));
+  EXPECT_EQ(records[0], (WindowRecord{"zelvan-many", "many-1", 2, 501, {13, 0, 13, 1600}, false, true}));
+  EXPECT_EQ(records[1], (WindowRecord{"zelvan-many", "renamed", 3, 0, {0, 0, 0, 0}, false, false}));
+  EXPECT_EQ(records[2], (WindowRecord{"zelvan-many", "many-0", 1, 501, {0, 0, 13, 1600}, false, true}));
 }
 
 TEST(WindowList, GeometryIsRelativeToThePrimaryOutput) {
-  const std::vector<OutputRecord> outputs = {{"L", -1280, 0, 1280, 800, 1280, 800, 0},
-                                             {"P", 0, 0, 1920, 1080, 1920, 1080, 0}};
+  const std::vector<OutputRecord> outputs = {{"L", {-1280, 0, 1280, 800}, 1280, 800, 0},
+                                             {"P", {0, 0, 1920, 1080}, 1920, 1080, 0}};
   const std::vector<ToplevelInfo> one = {{9, "t", "a", true, true, 1}};
   const std::vector<SwayView> views = {{1, 5u, "a", "t", {-1280, 0, 640, 400}, true}};
   const auto scan = list_windows(one, views, outputs);

@@ -10,8 +10,6 @@
 namespace zelvan::wayland {
 namespace {
 
-bool has_area(const OutputRecord& o) { return o.width > 0 && o.height > 0; }
-
 std::int32_t pixel_width(const OutputRecord& o) {
   return turns_sideways(capture_orientation(o.transform)) ? o.mode_height : o.mode_width;
 }
@@ -34,8 +32,8 @@ Orientation capture_orientation(std::int32_t transform) {
 std::optional<std::size_t> primary_output(const std::vector<OutputRecord>& outputs) {
   std::optional<std::size_t> first;
   for (std::size_t i = 0; i < outputs.size(); ++i) {
-    if (!has_area(outputs[i])) continue;
-    if (outputs[i].x == 0 && outputs[i].y == 0) return i;
+    if (!outputs[i].logical.has_area()) continue;
+    if (outputs[i].logical.origin() == Point{}) return i;
     if (!first) first = i;
   }
   return first;
@@ -44,7 +42,7 @@ std::optional<std::size_t> primary_output(const std::vector<OutputRecord>& outpu
 std::vector<std::size_t> displayed_outputs(const std::vector<OutputRecord>& outputs) {
   std::vector<std::size_t> kept;
   for (std::size_t i = 0; i < outputs.size() && kept.size() < kMaxDisplays; ++i) {
-    if (has_area(outputs[i])) kept.push_back(i);
+    if (outputs[i].logical.has_area()) kept.push_back(i);
   }
   return kept;
 }
@@ -53,13 +51,14 @@ std::vector<DisplayInfo> layout_displays(const std::vector<OutputRecord>& output
   const auto primary = primary_output(outputs);
   std::vector<DisplayInfo> displays;
   if (!primary) return displays;
-  const OutputRecord& origin = outputs[*primary];
+  const Point origin = outputs[*primary].logical.origin();
   for (std::size_t i : displayed_outputs(outputs)) {
     const OutputRecord& o = outputs[i];
+    const Rect& r = o.logical;
     // A mode not yet reported counts as one pixel per logical point.
-    const std::int32_t pixels = pixel_width(o) > 0 ? pixel_width(o) : o.width;
-    DisplayInfo d = display_geometry(static_cast<double>(o.x) - origin.x, static_cast<double>(o.y) - origin.y, o.width,
-                                     o.height, static_cast<std::uint64_t>(pixels));
+    const std::uint64_t pixels = pixel_width(o) > 0 ? static_cast<std::uint64_t>(pixel_width(o)) : r.width;
+    DisplayInfo d = display_geometry(static_cast<double>(r.x) - origin.x, static_cast<double>(r.y) - origin.y,
+                                     r.width, r.height, pixels);
     const auto id = static_cast<std::uint32_t>(displays.size());
     d.name = o.name.empty() ? fallback_display_name(id) : o.name;
     d.index = id;
@@ -76,14 +75,14 @@ std::optional<AbsoluteMotion> absolute_motion(PointerLocation to,
   std::int64_t left = std::numeric_limits<std::int64_t>::max(), top = left;
   std::int64_t right = std::numeric_limits<std::int64_t>::min(), bottom = right;
   for (const OutputRecord& o : outputs) {
-    if (!has_area(o)) continue;
-    left = std::min<std::int64_t>(left, o.x);
-    top = std::min<std::int64_t>(top, o.y);
-    right = std::max<std::int64_t>(right, std::int64_t{o.x} + o.width);
-    bottom = std::max<std::int64_t>(bottom, std::int64_t{o.y} + o.height);
+    if (!o.logical.has_area()) continue;
+    left = std::min<std::int64_t>(left, o.logical.x);
+    top = std::min<std::int64_t>(top, o.logical.y);
+    right = std::max(right, o.logical.right());
+    bottom = std::max(bottom, o.logical.bottom());
   }
-  const std::int64_t layout_x = std::int64_t{to.x} + outputs[*primary].x;
-  const std::int64_t layout_y = std::int64_t{to.y} + outputs[*primary].y;
+  const std::int64_t layout_x = std::int64_t{to.x} + outputs[*primary].logical.x;
+  const std::int64_t layout_y = std::int64_t{to.y} + outputs[*primary].logical.y;
   // The compositor maps x / x_extent onto the box, so the last pixel is extent - 1.
   const std::int64_t x = std::clamp(layout_x - left, std::int64_t{0}, right - left - 1);
   const std::int64_t y = std::clamp(layout_y - top, std::int64_t{0}, bottom - top - 1);

@@ -15,10 +15,7 @@ namespace zelvan::wayland {
 // mode in pixels as the hardware scans it out, before the output's transform.
 struct OutputRecord {
   std::string name;  // "" when the compositor gives none
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
+  Rect logical;
   std::int32_t mode_width = 0;
   std::int32_t mode_height = 0;
   std::int32_t transform = 0;  // wl_output.transform: odd values turn the output by 90 degrees

@@ -60,13 +60,14 @@ struct SessionCallbacks {
 
   static void logical_position(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
     auto* output = static_cast<Output*>(data);
-    output->record.x = x;
-    output->record.y = y;
+    output->record.logical.x = x;
+    output->record.logical.y = y;
   }
   static void logical_size(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height) {
     auto* output = static_cast<Output*>(data);
-    output->record.width = width;
-    output->record.height = height;
+    // A negative size, which no compositor should send, is no area, as a zero one.
+    output->record.logical.width = static_cast<std::uint32_t>(std::max(width, 0));
+    output->record.logical.height = static_cast<std::uint32_t>(std::max(height, 0));
   }
   static void xdg_done(void* data, zxdg_output_v1*) { ++static_cast<Output*>(data)->session->output_changes_; }
   static void xdg_name(void* data, zxdg_output_v1*, const char* name) {

@@ -5,11 +5,6 @@
 namespace zelvan::wayland {
 namespace {
 
-RectD display_rect(const DisplayInfo& d) {
-  return {static_cast<double>(d.x), static_cast<double>(d.y), static_cast<double>(d.width),
-          static_cast<double>(d.height)};
-}
-
 // Toplevel indices, front-most first.
 std::vector<std::size_t> front_first(const std::vector<ToplevelInfo>& toplevels) {
   std::vector<std::size_t> order(toplevels.size());
@@ -27,15 +22,15 @@ WindowScan list_windows(const std::vector<ToplevelInfo>& toplevels,
                         const std::vector<OutputRecord>& outputs) {
   WindowScan scan;
   for (const DisplayInfo& d : layout_displays(outputs)) {
-    scan.context.active_displays.push_back(display_rect(d));
-    if (d.is_primary) scan.context.main_display = display_rect(d);
+    scan.context.active_displays.push_back(as_rect_d(d.bounds));
+    if (d.is_primary) scan.context.main_display = as_rect_d(d.bounds);
   }
   // foreign-toplevel lists only applications' toplevels. Under a tiling layout a size is the
   // layout's share, not the client's choice; a toplevel without a view has no size at all.
   scan.context.drops_small_windows = false;
   const auto primary = primary_output(outputs);
-  const double origin_x = primary ? outputs[*primary].x : 0;
-  const double origin_y = primary ? outputs[*primary].y : 0;
+  const double origin_x = primary ? outputs[*primary].logical.x : 0;
+  const double origin_y = primary ? outputs[*primary].logical.y : 0;
 
   if (views) {
     for (const SwayView& view : *views) {

@@ -11,7 +11,7 @@ namespace {
 std::vector<MonitorRect> with_area(const std::vector<MonitorRect>& monitors) {
   std::vector<MonitorRect> kept;
   std::ranges::copy_if(monitors, std::back_inserter(kept),
-                       [](const MonitorRect& m) { return m.width > 0 && m.height > 0; });
+                       [](const MonitorRect& m) { return m.bounds.has_area(); });
   return kept;
 }
 
@@ -40,24 +40,23 @@ std::vector<MonitorRect> choose_monitors(const std::vector<MonitorRect>& randr,
   return chosen;
 }
 
-RootOffset primary_offset(const std::vector<MonitorRect>& monitors) {
+Point primary_offset(const std::vector<MonitorRect>& monitors) {
   auto primary = std::ranges::find_if(monitors, &MonitorRect::primary);
   if (primary == monitors.end()) return {};
-  return {primary->x, primary->y};
+  return primary->bounds.origin();
 }
 
 std::vector<DisplayInfo> layout_displays(const std::vector<MonitorRect>& monitors) {
-  const RootOffset offset = primary_offset(monitors);
+  const Point offset = primary_offset(monitors);
   std::vector<DisplayInfo> displays;
   for (std::size_t i = 0; i < monitors.size(); ++i) {
     const MonitorRect& m = monitors[i];
     DisplayInfo d;
     d.name = m.name.empty() ? fallback_display_name(static_cast<std::uint32_t>(i)) : m.name;
     d.index = i;
-    d.x = m.x - offset.x;
-    d.y = m.y - offset.y;
-    d.width = d.physical_width = m.width;
-    d.height = d.physical_height = m.height;
+    d.bounds = {m.bounds.x - offset.x, m.bounds.y - offset.y, m.bounds.width, m.bounds.height};
+    d.physical_width = m.bounds.width;
+    d.physical_height = m.bounds.height;
     d.scale_factor = 1.0f;
     d.is_primary = m.primary;
     displays.push_back(std::move(d));

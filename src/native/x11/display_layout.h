@@ -13,10 +13,7 @@ namespace zelvan::x11 {
 // One monitor in root-window coordinates (pixels, origin at the root's top-left).
 struct MonitorRect {
   std::string name;  // "" when the server gives none
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
+  Rect bounds;
   bool primary = false;
   friend bool operator==(const MonitorRect&, const MonitorRect&) = default;
 };
@@ -31,11 +28,7 @@ std::vector<MonitorRect> choose_monitors(const std::vector<MonitorRect>& randr,
 
 // The root position of the primary's top-left corner: global points are root pixels minus
 // this, so the primary's corner is the global origin.
-struct RootOffset {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-};
-RootOffset primary_offset(const std::vector<MonitorRect>& monitors);
+Point primary_offset(const std::vector<MonitorRect>& monitors);
 
 // The display list. A display's id is its index in this list; unnamed displays get the
 // fallback name for that id. Scale factor 1: X reports pixels only.

@@ -237,13 +237,13 @@ std::optional<std::expected<CapturedImage, std::string>> Capturer::capture_share
   return image;
 }
 
-std::expected<CapturedImage, std::string> Capturer::capture(const Session& session, const MonitorRect& rect) {
+std::expected<CapturedImage, std::string> Capturer::capture(const Session& session, const Rect& rect) {
   // GetImage fails for any part outside the root window, so clip to it first.
   if (auto sized = update_root_size(session); !sized) return std::unexpected(sized.error());
   const std::int64_t left = std::max<std::int64_t>(rect.x, 0);
   const std::int64_t top = std::max<std::int64_t>(rect.y, 0);
-  const std::int64_t right = std::min<std::int64_t>(std::int64_t{rect.x} + rect.width, session.root_width);
-  const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{rect.y} + rect.height, session.root_height);
+  const std::int64_t right = std::min<std::int64_t>(rect.right(), session.root_width);
+  const std::int64_t bottom = std::min<std::int64_t>(rect.bottom(), session.root_height);
   if (right <= left || bottom <= top) {
     return std::unexpected("the display lies outside the root window of X display " + session.display_name);
   }

@@ -25,7 +25,7 @@ class Capturer {
   Capturer& operator=(const Capturer&) = delete;
   ~Capturer();
 
-  std::expected<CapturedImage, std::string> capture(const Session& session, const MonitorRect& area);
+  std::expected<CapturedImage, std::string> capture(const Session& session, const Rect& area);
 
   // Detaches the kept segment (on `current`, when it is the connection that attached it).
   void release(const Session* current);

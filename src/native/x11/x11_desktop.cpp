@@ -55,7 +55,7 @@ class X11Desktop final : public Desktop {
       return std::unexpected("display " + std::to_string(id) + " is not attached to X display " +
                              (*session)->display_name);
     }
-    return capturer_.capture(**session, (*monitors)[id]);
+    return capturer_.capture(**session, (*monitors)[id].bounds);
   }
 
   void release_capture_memory() override { capturer_.release(connection_->current()); }

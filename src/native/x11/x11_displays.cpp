@@ -30,7 +30,7 @@ std::expected<std::vector<MonitorRect>, std::string> randr_monitors(const Sessio
   for (auto it = xcb_randr_get_monitors_monitors_iterator(reply->get()); it.rem > 0;
        xcb_randr_monitor_info_next(&it)) {
     const xcb_randr_monitor_info_t* m = it.data;
-    monitors.push_back({"", m->x, m->y, m->width, m->height, m->primary != 0});
+    monitors.push_back({"", {m->x, m->y, m->width, m->height}, m->primary != 0});
     names.push_back(xcb_get_atom_name(session.conn, m->name));
   }
   for (std::size_t i = 0; i < monitors.size(); ++i) {
@@ -54,7 +54,7 @@ std::expected<std::vector<MonitorRect>, std::string> xinerama_heads(const Sessio
   std::vector<MonitorRect> heads;
   for (auto it = xcb_xinerama_query_screens_screen_info_iterator(reply->get()); it.rem > 0;
        xcb_xinerama_screen_info_next(&it)) {
-    heads.push_back({"", it.data->x_org, it.data->y_org, it.data->width, it.data->height, false});
+    heads.push_back({"", {it.data->x_org, it.data->y_org, it.data->width, it.data->height}, false});
   }
   return heads;
 }
@@ -72,7 +72,7 @@ std::expected<std::vector<MonitorRect>, std::string> query_monitors(const Sessio
   }
   if (auto alive = check_connection(session); !alive) return std::unexpected(alive.error());
   if (auto sized = update_root_size(session); !sized) return std::unexpected(sized.error());
-  const MonitorRect whole{"", 0, 0, session.root_width, session.root_height, true};
+  const MonitorRect whole{"", {0, 0, session.root_width, session.root_height}, true};
   return choose_monitors(*randr, xinerama, whole);
 }
 

@@ -60,7 +60,7 @@ class X11Input final : public InputBackend {
     if (!session) return {};
     auto pointer = query_pointer(**session);
     if (!pointer) return {};
-    const RootOffset offset = primary_offset_of(**session);
+    const Point offset = primary_offset_of(**session);
     return {(*pointer)->root_x - offset.x, (*pointer)->root_y - offset.y};
   }
 
@@ -83,7 +83,7 @@ class X11Input final : public InputBackend {
     auto session = posting_session();
     if (!session) return failed(kMoveEventFailed);
     const Session& s = **session;
-    const RootOffset offset = primary_offset_of(s);
+    const Point offset = primary_offset_of(s);
     const std::int16_t root_x = to_int16(std::int64_t{to.x} + offset.x);
     const std::int16_t root_y = to_int16(std::int64_t{to.y} + offset.y);
     // Absolute motion in root coordinates; the server turns it into a drag when a button is down.
@@ -222,11 +222,11 @@ class X11Input final : public InputBackend {
 
   // The monitors change only with the display changes the session counts from its events, so
   // a move asks for them only after one.
-  RootOffset primary_offset_of(const Session& session) {
+  Point primary_offset_of(const Session& session) {
     const LayoutSeen seen{session.generation, session.display_changes};
     if (offset_ && offset_->first == seen) return offset_->second;
     auto monitors = query_monitors(session);
-    if (!monitors) return RootOffset{};
+    if (!monitors) return Point{};
     offset_.emplace(seen, primary_offset(*monitors));
     return offset_->second;
   }
@@ -309,7 +309,7 @@ class X11Input final : public InputBackend {
   linux_shared::InputLink<Connection> link_;
   // The session generation and display change count an offset was read at.
   using LayoutSeen = std::pair<std::uint64_t, std::uint64_t>;
-  std::optional<std::pair<LayoutSeen, RootOffset>> offset_;
+  std::optional<std::pair<LayoutSeen, Point>> offset_;
   Keyboard keyboard_;
   linux_shared::HeldKeys<HeldKey> held_keys_;
   std::vector<std::uint8_t> held_buttons_;

@@ -149,19 +149,14 @@ bool lists_hidden(const Session& session, const std::optional<PropertyValue>& ne
   return std::ranges::find(states, session.atoms.net_wm_state_hidden) != states.end();
 }
 
-RectD to_global(const RectD& root_rect, const RootOffset& offset) {
+RectD to_global(const RectD& root_rect, const Point& offset) {
   return {root_rect.x - offset.x, root_rect.y - offset.y, root_rect.width, root_rect.height};
-}
-
-RectD monitor_rect(const MonitorRect& m) {
-  return {static_cast<double>(m.x), static_cast<double>(m.y), static_cast<double>(m.width),
-          static_cast<double>(m.height)};
 }
 
 // Everything the window rules need about one client, read in one batch of requests; nothing
 // for a dock or desktop window, or for a window that vanished meanwhile.
 std::optional<WindowEntry> read_window(const Session& session, xcb_window_t window,
-                                       const RootOffset& offset) {
+                                       const Point& offset) {
   const auto& atoms = session.atoms;
   auto geometry_cookie = xcb_get_geometry(session.conn, window);
   auto origin_cookie = xcb_translate_coordinates(session.conn, window, session.root, 0, 0);
@@ -315,10 +310,10 @@ RectD frame_rect(std::int32_t inner_x, std::int32_t inner_y, std::uint32_t width
 }
 
 WindowScan scan_windows(const Session& session, const std::vector<MonitorRect>& monitors) {
-  const RootOffset offset = primary_offset(monitors);
+  const Point offset = primary_offset(monitors);
   WindowScan scan;
   for (const MonitorRect& m : monitors) {
-    const RectD global = to_global(monitor_rect(m), offset);
+    const RectD global = to_global(as_rect_d(m.bounds), offset);
     scan.context.active_displays.push_back(global);
     if (m.primary) scan.context.main_display = global;
   }

@@ -90,9 +90,9 @@ class Driver {
       auto displays = desktop_->list_displays();
       if (!displays) return displays.error();
       for (const auto& d : *displays) {
-        out << "display\t" << d.index << '\t' << d.name << '\t' << d.x << '\t' << d.y << '\t' << d.width
-            << '\t' << d.height << '\t' << d.physical_width << '\t' << d.physical_height << '\t'
-            << d.scale_factor << '\t' << d.is_primary << "\n";
+        out << "display\t" << d.index << '\t' << d.name << '\t' << d.bounds.x << '\t' << d.bounds.y
+            << '\t' << d.bounds.width << '\t' << d.bounds.height << '\t' << d.physical_width << '\t'
+            << d.physical_height << '\t' << d.scale_factor << '\t' << d.is_primary << "\n";
       }
     } else if (command == "capture") {
       std::uint32_t id = 0;
@@ -125,8 +125,9 @@ class Driver {
       auto windows = desktop_->enumerate_windows();
       if (!windows) return windows.error();
       for (const auto& w : *windows) {
-        out << "window\t" << w.id << '\t' << w.pid << '\t' << w.x << '\t' << w.y << '\t' << w.width << '\t'
-            << w.height << '\t' << w.minimized << '\t' << w.focused << '\t' << w.app << '\t' << w.title << "\n";
+        out << "window\t" << w.id << '\t' << w.pid << '\t' << w.bounds.x << '\t' << w.bounds.y
+            << '\t' << w.bounds.width << '\t' << w.bounds.height << '\t' << w.minimized << '\t'
+            << w.focused << '\t' << w.app << '\t' << w.title << "\n";
       }
     } else if (command == "front") {
       zelvan::WindowRecord record;
