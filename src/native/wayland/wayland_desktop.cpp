@@ -70,8 +70,14 @@ class WaylandDesktop final : public Desktop {
     Session* session = connection_->current();
     if (session == nullptr) return displays_.value();
     session->poll_events();
-    // A lost session is replaced at the next use, by a compositor whose outputs may differ.
-    if (session->broken()) return std::nullopt;
+    if (session->broken()) {
+      // A lost compositor is replaced now, as the call's own use would: one that came back
+      // (its outputs perhaps laid out anew) moves the generation; without one the call fails
+      // with its own text, whichever use finds the loss first.
+      auto replaced = connection_->session();
+      if (!replaced) return displays_.value();
+      session = *replaced;
+    }
     return displays_.observe(session->generation, session->output_changes());
   }
 

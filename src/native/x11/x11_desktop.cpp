@@ -41,8 +41,14 @@ class X11Desktop final : public Desktop {
     x11::Session* session = connection_->current();
     if (session == nullptr) return displays_.value();
     x11::read_events(*session);
-    // A lost session is replaced at the next use, by a server whose displays may differ.
-    if (xcb_connection_has_error(session->conn) != 0) return std::nullopt;
+    if (xcb_connection_has_error(session->conn) != 0) {
+      // A lost server is replaced now, as the call's own use would: one that came back (its
+      // displays perhaps laid out anew) moves the generation; without one the call fails with
+      // its own text, whichever use finds the loss first.
+      auto replaced = connection_->session();
+      if (!replaced) return displays_.value();
+      session = *replaced;
+    }
     return displays_.observe(session->generation, session->display_changes);
   }
 
