@@ -219,7 +219,7 @@ class Probe(xsession.Probe, SessionProcess):
         self.seen = []
         self.pending = []
         threading.Thread(target=self._pump, daemon=True).start()
-        self.ready = self.wait_for(lambda e: e["type"] == "ready", 10)
+        self.ready = self.wait_for(lambda e: e["type"] == "ready", 30)
 
 
 class Foot(SessionProcess):

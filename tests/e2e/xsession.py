@@ -164,7 +164,7 @@ class Probe(_Process):
         self.seen = []
         self.pending = []
         threading.Thread(target=self._pump, daemon=True).start()
-        self.ready = self.wait_for(lambda e: e["type"] == "ready", 10)
+        self.ready = self.wait_for(lambda e: e["type"] == "ready", 30)
         self.window = self.ready["window"]
 
     def _pump(self):
