@@ -5,7 +5,7 @@ import subprocess
 import unittest
 
 import xsession
-from xsession import McpServer, Probe, XServer, active_window, start_openbox, wait_for_active_window
+from xsession import McpServer, Probe, XServer, start_openbox, wait_for_active_window
 
 
 class WindowTools(unittest.TestCase):
@@ -40,7 +40,7 @@ class WindowTools(unittest.TestCase):
         wait_for_active_window(self.x, self.other.window)
         self.assertEqual(self.server.text("focus_window", title="  zelvan TARGET window "),
                          f"focused window {self.target.window} (ZelvanProbe — Zelvan Target Window)")
-        self.assertEqual(active_window(self.x), self.target.window)
+        wait_for_active_window(self.x, self.target.window)
         self.assertEqual(self.windows()[0]["id"], self.target.window)
         self.target.wait_for(lambda e: e["type"] == "focus_in")
 
@@ -58,7 +58,9 @@ class WindowTools(unittest.TestCase):
     def test_focus_window_by_id(self):
         wait_for_active_window(self.x, self.other.window)
         self.server.text("focus_window", id=self.target.window)
-        self.assertEqual(active_window(self.x), self.target.window)
+        # The reply follows the X input focus; openbox names the window active once it has read
+        # the focus events, a moment later.
+        wait_for_active_window(self.x, self.target.window)
 
 
 if __name__ == "__main__":

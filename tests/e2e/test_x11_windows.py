@@ -104,12 +104,14 @@ class WithWindowManager(unittest.TestCase):
         second = self.probe("second", "300x200+500+100")
         self.wait_for_windows(lambda w: first.window in w and second.window in w)
         self.driver.run(f"front {first.window}")
-        self.assertEqual(int(root_property(self.x, "_NET_ACTIVE_WINDOW"), 16), first.window)
+        # The back end waits for the X input focus; openbox names the window active once it
+        # has read the focus events, a moment later.
+        xsession.wait_for_active_window(self.x, first.window)
         self.assertEqual(self.windows()[first.window][FOCUSED], "1")
         self.assertEqual(int(self.driver.run("windows")[0][ID]), first.window)
         # The window that is active already comes to the front again.
         self.driver.run(f"front {first.window}")
-        self.assertEqual(int(root_property(self.x, "_NET_ACTIVE_WINDOW"), 16), first.window)
+        xsession.wait_for_active_window(self.x, first.window)
 
     def test_a_minimized_window_is_listed_as_minimized_and_comes_back(self):
         probe = self.probe("to minimize", "300x200+100+100")
