@@ -13,11 +13,6 @@ from xsession import Driver, Probe, XServer, start_openbox
 ID, PID, X, Y, WIDTH, HEIGHT, MINIMIZED, FOCUSED, APP, TITLE = range(1, 11)
 
 
-def root_property(server, name):
-    out = subprocess.run(["xprop", "-root", name], env=server.env(), capture_output=True, text=True).stdout
-    return out.strip().split()[-1]
-
-
 def remove_pid(server, window):
     """The window then carries no _NET_WM_PID, as many clients' windows do not."""
     subprocess.run(["xprop", "-id", str(window), "-remove", "_NET_WM_PID"], env=server.env(), check=True)
