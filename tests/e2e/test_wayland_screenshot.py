@@ -78,6 +78,10 @@ class TwoOutputs(unittest.TestCase):
         self.sway.msg("output HEADLESS-2 scale 2")
         wsession.wait_until(lambda: self.sway.view(app_id="probe-right")["rect"]["width"] == 640, 10,
                             "the probe at scale 2")
+        # sway lays the view out before the probe has drawn at its new size: the probe says so
+        # once its new buffer is committed, and its round trip after that has reached sway.
+        self.right.wait_for(lambda e: e["type"] == "configure" and e["width"] == 640, 10)
+        self.right.state()
         info, pixel = self.screenshot(display=1)
         self.assertEqual((info["screen_origin"], info["screen_size"], info["device_scale_factor"]),
                          ([2560, 0], [640, 400], 2.0))
