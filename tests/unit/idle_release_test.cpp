@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -19,27 +21,52 @@ using namespace std::chrono_literals;
 constexpr std::string_view kScreenshot =
     R"({"id":1,"method":"tools/call","params":{"name":"screenshot"}})" "\n";
 
-// Serves `lines` written into a pipe with `pause` between them; returns the lines answered.
+// Serves `count` screenshot lines written into a pipe, each after the reply to the one before
+// and a further `pause` (all at once without a pause), so that the idle period between them
+// does not depend on how long a screenshot takes; returns the lines answered.
 int serve_with_pauses(testing::Session& session, int count, std::chrono::milliseconds pause) {
-  int fds[2];
-  EXPECT_EQ(pipe(fds), 0);
-  std::FILE* out = std::tmpfile();
+  int in[2];
+  int out[2];
+  EXPECT_EQ(pipe(in), 0);
+  EXPECT_EQ(pipe(out), 0);
+  std::mutex mutex;
+  std::condition_variable answered;
+  int replies = 0;
+  // Reads the replies as they come, so that a large one never fills the pipe.
+  std::thread reader([&] {
+    char buffer[65536];
+    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) {
+      std::lock_guard lock(mutex);
+      replies += static_cast<int>(std::count(buffer, buffer + got, '\n'));
+      answered.notify_all();
+    }
+  });
   std::thread writer([&] {
-    for (int i = 0; i < count; ++i) {
-      if (i > 0) std::this_thread::sleep_for(pause);
-      EXPECT_EQ(write(fds[1], kScreenshot.data(), kScreenshot.size()),
+    if (pause == 0ms) {
+      // In one write, so that no wait for input comes between them however the threads run.
+      std::string all;
+      for (int i = 0; i < count; ++i) all += kScreenshot;
+      EXPECT_EQ(write(in[1], all.data(), all.size()), static_cast<ssize_t>(all.size()));
+    }
+    for (int i = 0; pause > 0ms && i < count; ++i) {
+      if (i > 0) {
+        std::unique_lock lock(mutex);
+        answered.wait(lock, [&] { return replies >= i; });
+        lock.unlock();
+        std::this_thread::sleep_for(pause);
+      }
+      EXPECT_EQ(write(in[1], kScreenshot.data(), kScreenshot.size()),
                 static_cast<ssize_t>(kScreenshot.size()));
     }
-    close(fds[1]);
+    close(in[1]);
   });
   ServerSession handler(session.state);
-  serve_stdio(handler, fds[0], fileno(out), -1, 50ms);
+  serve_stdio(handler, in[0], out[1], -1, 50ms);
   writer.join();
-  close(fds[0]);
-  std::rewind(out);
-  int replies = 0;
-  for (int c; (c = std::fgetc(out)) != EOF;) replies += c == '\n';
-  std::fclose(out);
+  close(in[0]);
+  close(out[1]);
+  reader.join();
+  close(out[0]);
   return replies;
 }
 
