@@ -67,18 +67,10 @@ class WaylandDesktop final : public Desktop {
   // From the output events that arrived, read without waiting and without connecting: the
   // request that needs a compositor connects, and fails as it always did.
   std::optional<std::uint64_t> display_generation() override {
-    Session* session = connection_->current();
-    if (session == nullptr) return displays_.value();
-    session->poll_events();
-    if (session->broken()) {
-      // A lost compositor is replaced now, as the call's own use would: one that came back
-      // (its outputs perhaps laid out anew) moves the generation; without one the call fails
-      // with its own text, whichever use finds the loss first.
-      auto replaced = connection_->session();
-      if (!replaced) return displays_.value();
-      session = *replaced;
-    }
-    return displays_.observe(session->generation, session->output_changes());
+    return displays_.through(
+        *connection_, [](Session& session) { session.poll_events(); },
+        [](const Session& session) { return session.broken(); },
+        [](const Session& session) { return session.output_changes(); });
   }
 
   std::expected<CapturedImage, std::string> capture_display(std::uint32_t id) override {

@@ -38,18 +38,10 @@ class X11Desktop final : public Desktop {
   // From the events that arrived, read without waiting (even on a server that fell silent) and
   // without connecting: the request that needs a server connects, and fails as it always did.
   std::optional<std::uint64_t> display_generation() override {
-    x11::Session* session = connection_->current();
-    if (session == nullptr) return displays_.value();
-    x11::read_events(*session);
-    if (xcb_connection_has_error(session->conn) != 0) {
-      // A lost server is replaced now, as the call's own use would: one that came back (its
-      // displays perhaps laid out anew) moves the generation; without one the call fails with
-      // its own text, whichever use finds the loss first.
-      auto replaced = connection_->session();
-      if (!replaced) return displays_.value();
-      session = *replaced;
-    }
-    return displays_.observe(session->generation, session->display_changes);
+    return displays_.through(
+        *connection_, [](x11::Session& session) { x11::read_events(session); },
+        [](const x11::Session& session) { return xcb_connection_has_error(session.conn) != 0; },
+        [](const x11::Session& session) { return session.display_changes; });
   }
 
   std::expected<CapturedImage, std::string> capture_display(std::uint32_t id) override {

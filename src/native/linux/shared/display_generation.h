@@ -22,6 +22,24 @@ class DisplayGeneration {
   // The generation as last observed, for a call that found no session to look at.
   std::uint64_t value() const { return value_; }
 
+  // The generation through a reconnecting connection: `read` brings the current session's
+  // events in without waiting, `lost` tells a session whose server went away, `changes` is
+  // what it counted. A lost session is replaced now, as the call's own use would replace it:
+  // a server that came back (its displays perhaps laid out anew) moves the generation, and
+  // without one the call fails with its own text, whichever use finds the loss first.
+  template <typename Connection, typename Read, typename Lost, typename Changes>
+  std::uint64_t through(Connection& connection, Read read, Lost lost, Changes changes) {
+    auto* session = connection.current();
+    if (session == nullptr) return value_;
+    read(*session);
+    if (lost(*session)) {
+      auto replaced = connection.session();
+      if (!replaced) return value_;
+      session = *replaced;
+    }
+    return observe(session->generation, changes(*session));
+  }
+
  private:
   std::uint64_t session_generation_ = 0;  // sessions count from 1: the first one moves it
   std::uint64_t changes_ = 0;
