@@ -71,7 +71,7 @@ static NSArray* view_rect(NSView* view) {
   report(@{
     @"event" : @"key",
     @"code" : @(event.keyCode),
-    @"chars" : event.characters ?: @"",
+    @"chars" : event.characters != nil ? event.characters : @"",
     @"flags" : @(event.modifierFlags)
   });
   [super keyDown:event];
@@ -108,7 +108,7 @@ static NSArray* view_rect(NSView* view) {
   [root addSubview:self.scroll];
   [self.window makeKeyAndOrderFront:nil];
   [self.window makeFirstResponder:text];
-  [NSApp activateIgnoringOtherApps:YES];
+  [NSApp activate];
   report(@{
     @"event" : @"ready",
     @"pid" : @(getpid()),
