@@ -43,7 +43,7 @@ class ZelvanDesktop < Formula
 
     request = '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18",' \
               '"capabilities":{},"clientInfo":{"name":"brew-test","version":"1"}}}'
-    output = pipe_output(bin/"zelvan-desktop", "#{request}\n", 0)
+    output = pipe_output("#{bin}/zelvan-desktop", "#{request}\n", 0)
     reply = JSON.parse(output.lines.first)
     assert_equal 1, reply["id"]
     assert_equal({ "name" => "zelvan-desktop", "version" => version.to_s }, reply["result"]["serverInfo"])

@@ -55,7 +55,7 @@ class Formula
   end
 
   def pipe_output(cmd, input = nil, result = nil)
-    output = IO.popen(cmd.is_a?(Pathname) ? cmd.to_s : cmd, "w+") do |pipe|
+    output = IO.popen(cmd, "w+") do |pipe|
       pipe.write(input) unless input.nil?
       pipe.close_write
       pipe.read
