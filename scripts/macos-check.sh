@@ -23,7 +23,7 @@ usage: scripts/macos-check.sh [--build DIR] [--no-build] [--only CHECK,...]
 USAGE
 }
 
-build=build-macos-check
+build="build-macos-check"
 run_build=true
 only=""
 while [ $# -gt 0 ]; do
