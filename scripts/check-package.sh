@@ -104,6 +104,7 @@ fi
 python3 tests/package/installed_session.py "$binary" "$version"
 ruby -c packaging/homebrew/zelvan-desktop.rb >/dev/null
 ruby tests/package/formula_check.rb packaging/homebrew/zelvan-desktop.rb README.md "$binary" "$version"
+ruby tests/package/formula_check_test.rb packaging/homebrew/zelvan-desktop.rb README.md "$binary" "$version"
 
 if $installed; then
   trap - EXIT
