@@ -1,8 +1,7 @@
 # formula_check.rb against broken copies of the formula: each fault must fail the check with its
 # own message, and the formula as it is must pass.
 # Usage: ruby formula_check_test.rb FORMULA README BINARY VERSION
-require "open3"
-require "tmpdir"
+require_relative "../support/broken_copies"
 
 formula_path, readme_path, binary, version = ARGV
 abort "usage: formula_check_test.rb FORMULA README BINARY VERSION" unless version
@@ -26,25 +25,4 @@ cases = [
   ["a test that fails", '--version")', '--versions")', "expected"],
 ]
 
-failures = []
-Dir.mktmpdir do |folder|
-  run = lambda do |text|
-    path = File.join(folder, "zelvan-desktop.rb")
-    File.write(path, text)
-    Open3.capture2e("ruby", check, path, readme_path, binary, version)
-  end
-  output, status = run.call(formula)
-  failures << "the formula as it is fails:\n#{output}" unless status.success?
-  cases.each do |what, from, to, message|
-    unless formula.include?(from)
-      failures << "#{what}: the formula no longer has #{from.inspect}"
-      next
-    end
-    output, status = run.call(formula.sub(from, to))
-    failures << "#{what}: passed" if status.success?
-    failures << "#{what}: no \"#{message}\" in\n#{output}" unless output.include?(message)
-  end
-end
-failures.each { |failure| puts "formula check test: #{failure}" }
-exit 1 unless failures.empty?
-puts "formula check test: #{cases.size} broken formulae fail with their fault's message"
+check_broken_copies("formula check test", formula, "zelvan-desktop.rb", cases) { |path| ["ruby", check, path, readme_path, binary, version] }

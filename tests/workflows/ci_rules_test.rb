@@ -1,8 +1,7 @@
 # ci_rules.rb against broken copies of the workflow: each way of breaking a macOS rule must fail
 # the check with that rule's message, and the workflow as it is must pass.
 # Usage: ruby ci_rules_test.rb WORKFLOW SOURCE_ROOT
-require "open3"
-require "tmpdir"
+require_relative "../support/broken_copies"
 
 workflow_path, root = ARGV
 abort "usage: ci_rules_test.rb WORKFLOW SOURCE_ROOT" unless root
@@ -33,25 +32,4 @@ cases = [
    "-DZELVAN_WERROR=ON", "no macOS job builds the server for arm64 and x86_64"],
 ]
 
-failures = []
-Dir.mktmpdir do |folder|
-  run = lambda do |text|
-    path = File.join(folder, "ci.yml")
-    File.write(path, text)
-    Open3.capture2e("ruby", rules, path, root)
-  end
-  output, status = run.call(workflow)
-  failures << "the workflow as it is fails:\n#{output}" unless status.success?
-  cases.each do |what, from, to, message|
-    unless workflow.include?(from)
-      failures << "#{what}: the workflow no longer has #{from.inspect}"
-      next
-    end
-    output, status = run.call(workflow.sub(from, to))
-    failures << "#{what}: passed" if status.success?
-    failures << "#{what}: no \"#{message}\" in\n#{output}" unless output.include?(message)
-  end
-end
-failures.each { |failure| puts "workflow rules test: #{failure}" }
-exit 1 unless failures.empty?
-puts "workflow rules test: #{cases.size} broken workflows fail with their rule's message"
+check_broken_copies("workflow rules test", workflow, "ci.yml", cases) { |path| ["ruby", rules, path, root] }
