@@ -20,11 +20,12 @@ Rect bounds_of(double x, double y, double width, double height) {
 DisplayInfo display_geometry(double x, double y, double width, double height,
                              std::uint64_t mode_pixel_width) {
   const Rect bounds = bounds_of(x, y, width, height);
-  return scaled_display_geometry(x, y, width, height,
-                                 static_cast<float>(mode_pixel_width) / static_cast<float>(bounds.width));
+  return scaled_display_geometry(
+      x, y, width, height, static_cast<float>(mode_pixel_width) / static_cast<float>(bounds.width));
 }
 
-DisplayInfo scaled_display_geometry(double x, double y, double width, double height, float scale_factor) {
+DisplayInfo scaled_display_geometry(double x, double y, double width, double height,
+                                    float scale_factor) {
   DisplayInfo info;
   info.bounds = bounds_of(x, y, width, height);
   info.scale_factor = scale_factor;

@@ -8,7 +8,9 @@ namespace zelvan::macos {
 namespace {
 
 // Higher is preferred: off the keypad first, then without Shift, then the higher code.
-auto preference(const KeyMatch& match) { return std::tuple(!is_keypad_key(match.code), !match.shifted, match.code); }
+auto preference(const KeyMatch& match) {
+  return std::tuple(!is_keypad_key(match.code), !match.shifted, match.code);
+}
 
 }  // namespace
 
@@ -37,7 +39,8 @@ std::optional<KeyMatch> find_key(char32_t c, const KeyTranslator& translate) {
   for (std::uint16_t code = 0; code < 128; ++code) {
     for (const bool shift : {false, true}) {
       const KeyMatch match{code, shift};
-      if (translate(code, shift) == wanted && (!found || preference(match) > preference(*found))) found = match;
+      if (translate(code, shift) != wanted) continue;
+      if (!found || preference(match) > preference(*found)) found = match;
     }
   }
   return found;
@@ -53,7 +56,8 @@ std::optional<KeyMatch> find_key_in_layouts(char32_t c, std::span<const KeyTrans
 std::optional<NamedKey> named_key_for_character(char32_t c, std::span<const KeyTranslator> layouts) {
   const std::optional<KeyMatch> match = find_key_in_layouts(c, layouts);
   if (!match) return std::nullopt;
-  return find_named_key([code = match->code](NamedKey key) { return virtual_key_code(key) == code; });
+  return find_named_key(
+      [code = match->code](NamedKey key) { return virtual_key_code(key) == code; });
 }
 
 }  // namespace zelvan::macos

@@ -17,7 +17,9 @@ KeyStroke character_stroke(const KeyMatch& match, bool shift_down) {
   return {match.code, match.shifted && !shift_down, is_keypad_key(match.code)};
 }
 
-std::uint64_t added_shift_flags(const KeyStroke& stroke) { return stroke.adds_shift ? kShiftFlags : 0; }
+std::uint64_t added_shift_flags(const KeyStroke& stroke) {
+  return stroke.adds_shift ? kShiftFlags : 0;
+}
 
 std::vector<KeyEvent> stroke_events(const KeyStroke& stroke, bool down, std::uint64_t flags) {
   const std::uint64_t with_shift = flags | added_shift_flags(stroke);

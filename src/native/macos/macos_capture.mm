@@ -112,7 +112,8 @@ void request_screenshot(CGDirectDisplayID display_id, std::shared_ptr<ImageSlot>
                                   configuration:configuration
                               completionHandler:^(CGImageRef image, NSError* capture_error) {
                                 (void)capture_error;
-                                slot->deliver(CFOwned<CGImageRef>(image != nullptr ? CGImageRetain(image) : nullptr));
+                                slot->deliver(CFOwned<CGImageRef>(
+                                    image != nullptr ? CGImageRetain(image) : nullptr));
                               }];
   }];
 }
@@ -195,9 +196,10 @@ std::expected<CapturedImage, std::string> capture_display(std::uint32_t display_
 bool screen_capture_content_shared() {
   @autoreleasepool {
     const auto slot = std::make_shared<HandlerSlot<bool>>();
-    [SCShareableContent getShareableContentWithCompletionHandler:^(SCShareableContent* content, NSError* error) {
-      slot->deliver(content != nil && error == nil);
-    }];
+    [SCShareableContent
+        getShareableContentWithCompletionHandler:^(SCShareableContent* content, NSError* error) {
+          slot->deliver(content != nil && error == nil);
+        }];
     return slot->wait_and_take(kCaptureTimeoutSeconds).value_or(false);
   }
 }

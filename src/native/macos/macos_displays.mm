@@ -18,7 +18,8 @@ namespace {
 float current_mode_scale(CGDirectDisplayID display_id) {
   const CFOwned<CGDisplayModeRef> mode(CGDisplayCopyDisplayMode(display_id));
   if (!mode) return mode_scale_factor(0, 0);
-  return mode_scale_factor(CGDisplayModeGetPixelWidth(mode.get()), CGDisplayModeGetWidth(mode.get()));
+  return mode_scale_factor(CGDisplayModeGetPixelWidth(mode.get()),
+                           CGDisplayModeGetWidth(mode.get()));
 }
 
 // The localized name of the screen whose NSScreenNumber is the display. A screen without a

@@ -178,12 +178,14 @@ class MacInputBackend final : public InputBackend {
     const std::vector<KeyEvent> key_events = stroke_events(*stroke, down, event_flags(keyboard));
     std::vector<CFOwned<CGEventRef>> events;
     for (const KeyEvent& key_event : key_events) {
-      events.emplace_back(
-          CGEventCreateKeyboardEvent(source_.get(), static_cast<CGKeyCode>(key_event.code), key_event.down));
+      events.emplace_back(CGEventCreateKeyboardEvent(
+          source_.get(), static_cast<CGKeyCode>(key_event.code), key_event.down));
       if (!events.back()) return std::unexpected(down ? kKeyDownEventFailed : kKeyUpEventFailed);
       set_keyboard_type(events.back().get());
     }
-    for (std::size_t i = 0; i < events.size(); ++i) post_with_flags(events[i].get(), key_events[i].flags);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      post_with_flags(events[i].get(), key_events[i].flags);
+    }
     if (down) held_.add({key, *stroke});
     return {};
   }
@@ -262,7 +264,8 @@ class MacInputBackend final : public InputBackend {
   // A named key's own code, or the key that types a character in the current keyboard layout,
   // else in the ASCII-capable one; nothing when neither has the character. Going down, a
   // character that needs Shift gets a Shift press unless one is down already.
-  std::optional<KeyStroke> key_stroke(const InputKey& key, const KeyboardState& keyboard, bool down) const {
+  std::optional<KeyStroke> key_stroke(const InputKey& key, const KeyboardState& keyboard,
+                                      bool down) const {
     if (const NamedKey* named = std::get_if<NamedKey>(&key)) {
       const std::optional<std::uint16_t> code = virtual_key_code(*named);
       if (!code) return std::nullopt;

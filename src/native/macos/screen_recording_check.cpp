@@ -4,7 +4,8 @@
 
 namespace zelvan::macos {
 
-ScreenRecordingCheck::ScreenRecordingCheck(std::function<bool()> preflight, std::function<bool()> content_shared)
+ScreenRecordingCheck::ScreenRecordingCheck(std::function<bool()> preflight,
+                                           std::function<bool()> content_shared)
     : preflight_(std::move(preflight)), content_shared_(std::move(content_shared)) {}
 
 bool ScreenRecordingCheck::granted() {

@@ -27,7 +27,7 @@ std::optional<std::uint32_t> read_unsigned_32(const std::optional<std::int64_t>&
 // by bundle identifier: the owner names are localised ("제어 센터" is Control Center on a
 // Korean system). Bundle identifiers compare without regard to case, as the system's do.
 constexpr std::array<std::string_view, 6> kSystemBundleIds = {
-    "com.apple.dock",          "com.apple.Spotlight",     "com.apple.WindowManager",
+    "com.apple.dock",          "com.apple.Spotlight",      "com.apple.WindowManager",
     "com.apple.controlcenter", "com.apple.systemuiserver", "com.apple.notificationcenterui"};
 
 // By name only for an owner without a bundle identifier: the Window Server is no application,
@@ -37,16 +37,20 @@ constexpr std::array<std::string_view, 7> kSystemOwnerNames = {
     "Control Center", "SystemUIServer", "Notification Center"};
 
 bool same_ascii_letters(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
   return std::ranges::equal(a, b, {}, lower, lower);
 }
 
 bool is_system_owner(const WindowListEntry& entry) {
   if (entry.owner_bundle_id) {
-    return std::ranges::any_of(kSystemBundleIds,
-                               [&](std::string_view id) { return same_ascii_letters(id, *entry.owner_bundle_id); });
+    return std::ranges::any_of(kSystemBundleIds, [&](std::string_view id) {
+      return same_ascii_letters(id, *entry.owner_bundle_id);
+    });
   }
-  return entry.owner_name && std::ranges::find(kSystemOwnerNames, *entry.owner_name) != kSystemOwnerNames.end();
+  return entry.owner_name &&
+         std::ranges::find(kSystemOwnerNames, *entry.owner_name) != kSystemOwnerNames.end();
 }
 
 // The menu bar's level (kCGMainMenuWindowLevel). From it up lie the menu bar, its status items

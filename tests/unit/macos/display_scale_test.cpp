@@ -21,7 +21,8 @@ TEST(ModeScaleFactor, PixelWidthOverTheModesOwnPointWidth) {
 // 3024 pixels over 1512 points wide. Over the bounds' width the scale would be 3.08 and the
 // physical size wrong in both directions.
 TEST(ModeScaleFactor, ARotatedDisplayKeepsItsScale) {
-  const DisplayInfo info = scaled_display_geometry(1512, 0, 982, 1512, mode_scale_factor(3024, 1512));
+  const DisplayInfo info =
+      scaled_display_geometry(1512, 0, 982, 1512, mode_scale_factor(3024, 1512));
   EXPECT_EQ(info.scale_factor, 2.0f);
   EXPECT_EQ(info.physical_width, 1964u);
   EXPECT_EQ(info.physical_height, 3024u);

@@ -30,42 +30,45 @@ TEST(KeyCodeSearch, FindsPlainAndShiftedCharacters) {
 // higher code only where nothing else decides.
 TEST(KeyCodeSearch, TheKeyAPersonWouldPress) {
   const KeyTranslator us = layout({
-      {{18, false}, u"1"},  {{18, true}, u"!"},  {{83, false}, u"1"}, {{83, true}, u"1"},
-      {{44, false}, u"/"},  {{44, true}, u"?"},  {{75, false}, u"/"}, {{75, true}, u"/"},
-      {{24, false}, u"="},  {{24, true}, u"+"},  {{69, false}, u"+"}, {{81, false}, u"="},
-      {{28, true}, u"*"},   {{67, false}, u"*"}, {{47, false}, u"."}, {{65, false}, u"."},
-      {{27, false}, u"-"},  {{78, false}, u"-"}, {{76, false}, u"\x03"},
-      {{53, false}, u"\x1b"}, {{71, false}, u"\x1b"},
-      {{49, false}, u" "},  {{49, true}, u" "},
+      {{18, false}, u"1"},    {{18, true}, u"!"},  {{83, false}, u"1"},    {{83, true}, u"1"},
+      {{44, false}, u"/"},    {{44, true}, u"?"},  {{75, false}, u"/"},    {{75, true}, u"/"},
+      {{24, false}, u"="},    {{24, true}, u"+"},  {{69, false}, u"+"},    {{81, false}, u"="},
+      {{28, true}, u"*"},     {{67, false}, u"*"}, {{47, false}, u"."},    {{65, false}, u"."},
+      {{27, false}, u"-"},    {{78, false}, u"-"}, {{76, false}, u"\x03"}, {{53, false}, u"\x1b"},
+      {{71, false}, u"\x1b"}, {{49, false}, u" "}, {{49, true}, u" "},
   });
   const struct {
     char32_t c;
     std::optional<KeyMatch> key;
   } cases[] = {
-      {U'1', KeyMatch{18, false}},    // not keypad 1 (83)
-      {U'/', KeyMatch{44, false}},    // not keypad / (75), which cmd+/ in an editor would miss
-      {U'?', KeyMatch{44, true}},     // the slash key with Shift
-      {U'=', KeyMatch{24, false}},    // not keypad = (81)
-      {U'+', KeyMatch{24, true}},     // Shift on the main row beats the keypad's plain + (69)
-      {U'*', KeyMatch{28, true}},     // likewise Shift+8 over keypad * (67)
+      {U'1', KeyMatch{18, false}},  // not keypad 1 (83)
+      {U'/', KeyMatch{44, false}},  // not keypad / (75), which cmd+/ in an editor would miss
+      {U'?', KeyMatch{44, true}},   // the slash key with Shift
+      {U'=', KeyMatch{24, false}},  // not keypad = (81)
+      {U'+', KeyMatch{24, true}},   // Shift on the main row beats the keypad's plain + (69)
+      {U'*', KeyMatch{28, true}},   // likewise Shift+8 over keypad * (67)
       {U'.', KeyMatch{47, false}},    {U'-', KeyMatch{27, false}},
-      {U'\x1b', KeyMatch{53, false}}, // Escape, not the keypad's Clear (71)
+      {U'\x1b', KeyMatch{53, false}},  // Escape, not the keypad's Clear (71)
       {U'\x03', KeyMatch{76, false}},  // only the keypad's Enter has it
-      {U' ', KeyMatch{49, false}},    // a key typing it at both levels needs no Shift
+      {U' ', KeyMatch{49, false}},     // a key typing it at both levels needs no Shift
   };
-  for (const auto& c : cases) EXPECT_EQ(find_key(c.c, us), c.key) << static_cast<std::uint32_t>(c.c);
+  for (const auto& c : cases)
+    EXPECT_EQ(find_key(c.c, us), c.key) << static_cast<std::uint32_t>(c.c);
 
   // Keypad digits where the main row has them only with Shift (French AZERTY: & é " ' …):
   // the main row with Shift still wins, and the keypad serves what the main row lacks.
-  const KeyTranslator azerty = layout({{{18, false}, u"&"}, {{18, true}, u"1"}, {{83, false}, u"1"},
-                                       {{91, false}, u"8"}, {{67, false}, u"*"}});
+  const KeyTranslator azerty = layout({{{18, false}, u"&"},
+                                       {{18, true}, u"1"},
+                                       {{83, false}, u"1"},
+                                       {{91, false}, u"8"},
+                                       {{67, false}, u"*"}});
   EXPECT_EQ(find_key(U'1', azerty), (KeyMatch{18, true}));
   EXPECT_EQ(find_key(U'8', azerty), (KeyMatch{91, false}));
   EXPECT_EQ(find_key(U'*', azerty), (KeyMatch{67, false}));
 
   // Two keys of the same kind: the higher code, as before.
-  const KeyTranslator doubled = layout({{{10, false}, u"§"}, {{50, false}, u"§"}, {{10, true}, u"x"},
-                                        {{50, true}, u"x"}});
+  const KeyTranslator doubled =
+      layout({{{10, false}, u"§"}, {{50, false}, u"§"}, {{10, true}, u"x"}, {{50, true}, u"x"}});
   EXPECT_EQ(find_key(U'§', doubled), (KeyMatch{50, false}));
   EXPECT_EQ(find_key(U'x', doubled), (KeyMatch{50, true}));
 }
@@ -75,8 +78,8 @@ TEST(KeyCodeSearch, TheKeypadKeys) {
   for (std::uint16_t code = 0; code < 128; ++code) {
     if (is_keypad_key(code)) keypad.push_back(code);
   }
-  EXPECT_EQ(keypad, (std::vector<std::uint16_t>{65, 67, 69, 71, 75, 76, 78, 81, 82, 83, 84, 85, 86, 87, 88, 89,
-                                                91, 92, 95}));
+  EXPECT_EQ(keypad, (std::vector<std::uint16_t>{65, 67, 69, 71, 75, 76, 78, 81, 82, 83, 84, 85, 86,
+                                                87, 88, 89, 91, 92, 95}));
 }
 
 // No match is told apart from key code 0, which is the A key.

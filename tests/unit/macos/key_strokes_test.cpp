@@ -36,7 +36,8 @@ TEST(KeyStrokes, HeldModifiersStayOnEveryEventOfTheStroke) {
               ElementsAre(KeyEvent{kShift, true, kCommandFlags | kShiftFlags},
                           KeyEvent{44, true, kCommandFlags | kShiftFlags}));
   EXPECT_THAT(stroke_events(question, false, kCommandFlags),
-              ElementsAre(KeyEvent{44, false, kCommandFlags | kShiftFlags}, KeyEvent{kShift, false, kCommandFlags}));
+              ElementsAre(KeyEvent{44, false, kCommandFlags | kShiftFlags},
+                          KeyEvent{kShift, false, kCommandFlags}));
 }
 
 // No Shift of its own where the key types the character plainly, or where Shift is down
@@ -52,11 +53,13 @@ TEST(KeyStrokes, NoAddedShiftWhereNoneIsNeeded) {
       {{44, false}, true, {44, false, false}},
       {{0, true}, false, {0, true, false}},  // 'A' is Shift and the A key
   };
-  for (const auto& c : cases) EXPECT_EQ(character_stroke(c.match, c.shift_down), c.stroke) << c.match.code;
+  for (const auto& c : cases)
+    EXPECT_EQ(character_stroke(c.match, c.shift_down), c.stroke) << c.match.code;
 
   const KeyStroke slash = character_stroke({44, false}, false);
   EXPECT_THAT(stroke_events(slash, true, 0), ElementsAre(KeyEvent{44, true, 0}));
-  EXPECT_THAT(stroke_events(slash, false, kShiftFlags), ElementsAre(KeyEvent{44, false, kShiftFlags}));
+  EXPECT_THAT(stroke_events(slash, false, kShiftFlags),
+              ElementsAre(KeyEvent{44, false, kShiftFlags}));
   EXPECT_EQ(added_shift_flags(slash), 0u);
 }
 
@@ -69,13 +72,15 @@ TEST(KeyStrokes, KeypadKeysCarryTheNumericPadFlag) {
               ElementsAre(KeyEvent{76, true, kCommandFlags | kFlagNumericPad}));
   const KeyStroke shifted_keypad = character_stroke({83, true}, false);
   EXPECT_THAT(stroke_events(shifted_keypad, true, 0),
-              ElementsAre(KeyEvent{kShift, true, kShiftFlags}, KeyEvent{83, true, kShiftFlags | kFlagNumericPad}));
+              ElementsAre(KeyEvent{kShift, true, kShiftFlags},
+                          KeyEvent{83, true, kShiftFlags | kFlagNumericPad}));
 }
 
 TEST(KeyStrokes, ANamedKeyIsItsCodeAlone) {
   const KeyStroke ret = named_key_stroke(36);
   EXPECT_EQ(ret, (KeyStroke{36, false, false}));
-  EXPECT_THAT(stroke_events(ret, true, kCommandFlags), ElementsAre(KeyEvent{36, true, kCommandFlags}));
+  EXPECT_THAT(stroke_events(ret, true, kCommandFlags),
+              ElementsAre(KeyEvent{36, true, kCommandFlags}));
 }
 
 }  // namespace

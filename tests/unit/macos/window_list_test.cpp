@@ -132,7 +132,7 @@ TEST(WindowList, SystemOwnersByBundleIdentifier) {
       {"Programmsymbolleiste", "COM.APPLE.DOCK", false},  // bundle identifiers ignore case
       {"Dock", "com.example.dock", true},                 // an application that calls itself Dock
       {"Editor", "com.apple.TextEdit", true},
-      {"Editor", "com.apple.dockhelper", true},           // whole identifiers only
+      {"Editor", "com.apple.dockhelper", true},  // whole identifiers only
   };
   for (const auto& c : cases) {
     WindowListEntry entry = editor_window();
