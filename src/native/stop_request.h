@@ -5,6 +5,7 @@
 // checks the flag between events and waits on the descriptor, so a long gesture stops within
 // an event, a pause or a wait for input or for the display server ends at once, and the
 // teardown (releasing held input, giving back borrowed key codes) runs on the request thread.
+// On Windows the console's control events stand for the signals (stop_signals_windows.cpp).
 #pragma once
 
 #include <atomic>
