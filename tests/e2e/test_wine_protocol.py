@@ -3,6 +3,7 @@ replies that describe the desktop), `initialize` and `tools/list` exactly as the
 writes them, and lines that end in a line feed alone.
 
     test_wine_protocol.py zelvan-desktop.exe [linux-zelvan-desktop]
+    test_wine_protocol.py --native zelvan-desktop.exe    (on Windows itself, without Wine)
 """
 
 import os
@@ -16,6 +17,7 @@ import xsession
 
 TRANSCRIPT = Path(__file__).resolve().parents[1] / "data" / "protocol.transcript"
 REFERENCE = None
+NATIVE = False
 # Tool calls whose replies come from the desktop: the transcript's are the fake desktop's.
 DESKTOP_REQUESTS = {
     '{"id":7,"method":"tools/call","params":{"name":"permissions","arguments":null}}',
@@ -52,13 +54,16 @@ def serve(argv, env, data):
 class Protocol(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = winesession.WineSession()
-        cls.addClassCleanup(cls.session.stop)
-        cls.exe = ["wine", xsession.SERVER_BINARY]
+        if NATIVE:
+            cls.env, cls.exe = dict(os.environ), [xsession.SERVER_BINARY]
+            return
+        session = winesession.WineSession()
+        cls.addClassCleanup(session.stop)
+        cls.env, cls.exe = session.env(), ["wine", xsession.SERVER_BINARY]
 
     def test_the_transcript_gets_its_replies_byte_for_byte(self):
         data, expected = load_transcript()
-        status, out = serve(self.exe, self.session.env(), data)
+        status, out = serve(self.exe, self.env, data)
         self.assertEqual(status, 0)
         self.assertNotIn(b"\r", out)
         replies = out.decode("utf-8").split("\n")
@@ -74,7 +79,7 @@ class Protocol(unittest.TestCase):
         if not REFERENCE:
             self.skipTest("no Linux build named")
         data = ("\n".join(SESSION_LINES) + "\n").encode()
-        status, windows = serve(self.exe, self.session.env(), data)
+        status, windows = serve(self.exe, self.env, data)
         self.assertEqual(status, 0)
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         linux_status, linux = serve([REFERENCE], env, data)
@@ -84,13 +89,15 @@ class Protocol(unittest.TestCase):
 
     def test_version_and_help_lines_end_in_a_line_feed(self):
         for flag in ("--version", "--help"):
-            status, out = serve(self.exe + [flag], self.session.env(), b"")
+            status, out = serve(self.exe + [flag], self.env, b"")
             self.assertEqual(status, 0)
             self.assertTrue(out.startswith(b"zelvan-desktop "), out)
             self.assertTrue(out.endswith(b"\n") and b"\r" not in out, out)
 
 
 if __name__ == "__main__":
+    if len(sys.argv) > 1 and sys.argv[1] == "--native":
+        NATIVE = sys.argv.pop(1) == "--native"
     if len(sys.argv) < 2:
         sys.exit("usage: test_wine_protocol.py zelvan-desktop.exe [linux-zelvan-desktop]")
     xsession.SERVER_BINARY = sys.argv.pop(1)
