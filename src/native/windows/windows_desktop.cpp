@@ -3,6 +3,7 @@
 // monitor's top-left corner.
 #include "native/windows/windows_desktop.h"
 
+#include "native/windows/duplication_capture.h"
 #include "native/windows/gdi_capture.h"
 #include "native/windows/win32_displays.h"
 #include "native/windows/win32_input.h"
@@ -34,10 +35,15 @@ class WindowsDesktop final : public Desktop {
     if (id >= monitors.size() || id >= kMaxDisplays) {
       return std::unexpected("display " + std::to_string(id) + " is not attached");
     }
-    return capturer_.capture(monitors[id].bounds);
+    // The GPU's copy where the system offers one, GDI's otherwise.
+    if (auto duplicated = duplication_.capture(monitors[id].bounds)) return std::move(*duplicated);
+    return gdi_.capture(monitors[id].bounds);
   }
 
-  void release_capture_memory() override { capturer_.release(); }
+  void release_capture_memory() override {
+    duplication_.release();
+    gdi_.release();
+  }
 
   std::expected<std::vector<WindowRecord>, std::string> enumerate_windows() override { return list_windows(); }
 
@@ -62,7 +68,8 @@ class WindowsDesktop final : public Desktop {
   std::expected<std::unique_ptr<InputBackend>, std::string> open_input() override { return open_win32_input(); }
 
  private:
-  GdiCapturer capturer_;
+  DuplicationCapturer duplication_;
+  GdiCapturer gdi_;
 };
 
 }  // namespace
