@@ -30,15 +30,18 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 bool open_wake_pipe(int fds[2]) noexcept { return _pipe(fds, 64, _O_BINARY | _O_NOINHERIT) == 0; }
 
-void close_wake_pipe(const int fds[2]) noexcept {
-  for (int i = 0; i < 2; ++i) {
-    if (fds[i] >= 0) _close(fds[i]);
-  }
-}
-
 void write_wake_byte(int fd) noexcept {
   const char byte = 1;
   [[maybe_unused]] const int written = _write(fd, &byte, 1);
+}
+
+// A thread may be blocked reading the pipe (the line loop waits on it so): it gets its byte
+// first, since closing a handle that a synchronous read is pending on need not end the read.
+void close_wake_pipe(const int fds[2]) noexcept {
+  if (fds[1] >= 0) write_wake_byte(fds[1]);
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i] >= 0) _close(fds[i]);
+  }
 }
 
 std::int64_t monotonic_ns() noexcept {
