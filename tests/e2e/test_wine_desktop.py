@@ -187,6 +187,20 @@ class Windows(unittest.TestCase):
         self.assertEqual(self.server.error("focus_window", id=7), "no window with id 7")
         self.assertEqual(self.server.finish(), 0)
 
+    def test_a_minimised_window_is_listed_so_and_focus_window_restores_it(self):
+        self.first.command("minimize")
+        self.assertTrue(self.first.wait_for(lambda e: e["type"] == "minimized")["is"])
+        # Its bounds are Wine's parking place: Wine answers no placement of another process's
+        # window (docs/windows.md).
+        self.assertEqual((self.listed()["first probe"]["minimized"], self.listed()["second probe"]["minimized"]),
+                         (True, False))
+        self.server.text("focus_window", title="first probe")
+        self.first.wait_for(lambda e: e["type"] == "focus_in")
+        window = self.listed()["first probe"]
+        self.assertEqual((window["minimized"], window["focused"]), (False, True))
+        self.assertEqual([window["x"], window["y"], window["width"], window["height"]], self.first.ready["frame"])
+        self.assertEqual(self.server.finish(), 0)
+
 
 if __name__ == "__main__":
     xsession.main()

@@ -1,8 +1,8 @@
 // A test Win32 program: one window with a known title that logs, as JSON lines on stdout, every
 // button, wheel, motion, key, WM_CHAR unit and focus change it receives. Reads commands on
-// stdin: "state" reports the keys and buttons Windows holds down (GetAsyncKeyState) and
-// "foreground" makes the window the foreground one; each answers once the window's thread has
-// handled what came before. End of input or "quit" ends it.
+// stdin: "state" reports the keys and buttons Windows holds down (GetAsyncKeyState),
+// "foreground" makes the window the foreground one and "minimize" minimises it; each answers
+// once the window's thread has handled what came before. End of input or "quit" ends it.
 //
 //   windows-probe --title TEXT [--geometry WxH+X+Y] [--pattern]
 //
@@ -28,6 +28,7 @@ constexpr UINT kCommand = WM_APP + 1;
 constexpr WPARAM kState = 1;
 constexpr WPARAM kForeground = 2;
 constexpr WPARAM kQuit = 3;
+constexpr WPARAM kMinimize = 4;
 
 struct Options {
   std::string title = "zelvan probe";
@@ -159,6 +160,10 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
         SetForegroundWindow(hwnd);
         emit("{\"type\":\"foreground\",\"is\":" + std::string(GetForegroundWindow() == hwnd ? "true" : "false") + "}");
       }
+      if (wparam == kMinimize) {
+        ShowWindow(hwnd, SW_MINIMIZE);
+        emit("{\"type\":\"minimized\",\"is\":" + std::string(IsIconic(hwnd) ? "true" : "false") + "}");
+      }
       if (wparam == kQuit) DestroyWindow(hwnd);
       return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
@@ -181,6 +186,7 @@ void read_commands() {
       if (!command.empty() && command.back() == '\r') command.pop_back();
       if (command == "state") PostMessageW(window, kCommand, kState, 0);
       if (command == "foreground") PostMessageW(window, kCommand, kForeground, 0);
+      if (command == "minimize") PostMessageW(window, kCommand, kMinimize, 0);
       if (command == "quit") {
         PostMessageW(window, kCommand, kQuit, 0);
         return;
