@@ -19,6 +19,9 @@ packages=(
 packages+=(libicu-dev)
 # Node.js and npm run the real-client tests; a machine that has its own Node.js keeps it.
 command -v npm >/dev/null || packages+=(nodejs npm)
+# The Windows build: the mingw-w64 cross compiler (posix threads) with zlib, and 64-bit Wine to
+# test it on Xvfb ("wine32 is missing" is only a warning).
+packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev wine wine64 libwine)
 # The package check: cpack's Debian generator (dpkg-shlibdeps, file), the manual page, the
 # Homebrew formula.
 packages+=(dpkg-dev file groff-base man-db ruby)

@@ -2,8 +2,9 @@
 # Installs what the tests need, validates the hosted CI workflow, builds, and runs every test
 # (unit, process, and end-to-end tests on private Xvfb servers and headless compositors) twice:
 # in a GCC build, and in a clang build under AddressSanitizer and UndefinedBehaviorSanitizer,
-# whose fuzz targets then run for a short while; then the unit and process tests of a clang
-# build with libc++; then checks the Debian package. Every build treats warnings as errors.
+# whose fuzz targets then run for a short while; between the two, the Windows build under Wine;
+# then the unit and process tests of a clang build with libc++; then checks the Debian package.
+# Every build treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +21,14 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVAN_BUILD_TE
   -DZELVAN_WERROR=ON >/dev/null
 ninja -C build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$tests")
+
+# The Windows build, cross-compiled with mingw-w64 and tested end to end under Wine on Xvfb;
+# its protocol replies are compared with those of the GCC build above.
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVAN_BUILD_BENCH=OFF -DZELVAN_WERROR=ON \
+  -DZELVAN_REFERENCE_SERVER="$PWD/build/zelvan-desktop" >/dev/null
+ninja -C build-windows -j "$jobs"
+(cd build-windows && ctest --output-on-failure -j "$tests")
 
 # The sanitizers with the second compiler, which catches what GCC lets through (a clang build
 # of its own would add nothing), and libFuzzer's coverage (ZELVAN_FUZZ implies the sanitizers),

@@ -1,15 +1,20 @@
 #include "common/worker_pool.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <algorithm>
 #include <csignal>
 #include <utility>
+#if !defined(_WIN32)
+#include <pthread.h>
+#include <sched.h>
+#endif
 
 namespace zelvan {
 
 WorkerPool::WorkerPool(unsigned threads) {
+#if defined(_WIN32)
+  // Windows delivers no signals to threads: its console events come on a thread of their own.
+  for (unsigned t = 1; t < threads; ++t) workers_.emplace_back([this, t] { work(t); });
+#else
   // Threads inherit the creator's signal mask: block the three stop signals around their
   // creation, then restore the caller's mask.
   sigset_t stop_signals, previous;
@@ -20,6 +25,7 @@ WorkerPool::WorkerPool(unsigned threads) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, &previous);
   for (unsigned t = 1; t < threads; ++t) workers_.emplace_back([this, t] { work(t); });
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+#endif
 }
 
 WorkerPool::~WorkerPool() {

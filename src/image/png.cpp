@@ -1,12 +1,11 @@
 #include "image/png.h"
 
-#include <libdeflate.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <memory>
 #include <string_view>
+
+#include "image/deflate_library.h"
 
 namespace zelvan {
 
@@ -17,7 +16,6 @@ constexpr std::size_t kChunkOverhead = 12;  // length, type, CRC
 constexpr std::size_t kIhdrLength = 13;
 constexpr std::size_t kIdatStart = kSignature.size() + kChunkOverhead + kIhdrLength;
 static_assert(kPngStreamOffset == kIdatStart + 8);
-constexpr int kFastestLevel = 1;
 
 void put_u32(std::uint8_t* out, std::uint32_t v) {
   out[0] = static_cast<std::uint8_t>(v >> 24);
@@ -31,12 +29,8 @@ void put_u32(std::uint8_t* out, std::uint32_t v) {
 void seal_chunk(std::uint8_t* chunk, std::string_view type, std::size_t length) {
   put_u32(chunk, static_cast<std::uint32_t>(length));
   std::memcpy(chunk + 4, type.data(), 4);
-  put_u32(chunk + 8 + length, libdeflate_crc32(0, chunk + 4, length + 4));
+  put_u32(chunk + 8 + length, crc32_of(chunk + 4, length + 4));
 }
-
-struct CompressorDeleter {
-  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
 
 }  // namespace
 
@@ -83,13 +77,9 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(RgbImage image,
   std::vector<std::uint8_t> scanlines = filter_rows(image);
   std::vector<std::uint8_t>().swap(image.pixels);
 
-  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
-      libdeflate_alloc_compressor(kFastestLevel));
-  if (!compressor) return std::unexpected("cannot allocate the deflate compressor");
-  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), scanlines.size());
+  const std::size_t bound = zlib_stream_bound(scanlines.size());
   std::vector<std::uint8_t> png(kPngStreamOffset + bound);
-  const std::size_t stream = libdeflate_zlib_compress(
-      compressor.get(), scanlines.data(), scanlines.size(), png.data() + kPngStreamOffset, bound);
+  const std::size_t stream = compress_zlib_stream(scanlines, png.data() + kPngStreamOffset, bound);
   if (stream == 0) return std::unexpected("deflate compression failed");
   std::vector<std::uint8_t>().swap(scanlines);
   seal_png(png, image.width, image.height, stream, max_idat_bytes);

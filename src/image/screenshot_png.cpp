@@ -97,11 +97,11 @@ std::expected<std::vector<std::uint8_t>, std::string> ScreenshotEncoder::encode(
   });
 
   // A resampled image's matches are short, and primed zlib strips are the smaller there; an
-  // image at its own size keeps its sharp text, where libdeflate's longer matches win.
+  // image at its own size keeps its sharp text, where level 6's longer matches win.
   std::vector<std::uint8_t> png(kPngStreamOffset);
   if (!strips_) strips_ = std::make_unique<ZlibStrips>();
   if (auto done = strips_->compress(filtered_, threads, png,
-                                    resampled ? StripCoder::zlib_primed : StripCoder::libdeflate);
+                                    resampled ? StripCoder::zlib_primed : StripCoder::level6);
       !done) {
     return std::unexpected(done.error());
   }

@@ -1,32 +1,26 @@
 #include "image/zlib_strips.h"
 
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "common/worker_pool.h"
+#include "image/deflate_library.h"
 
 namespace zelvan {
 
 namespace {
 
 constexpr int kZlibLevel = 1;
-constexpr int kLibdeflateLevel = 6;
 constexpr int kWindowBits = 15;
 constexpr std::size_t kWindowBytes = std::size_t{1} << kWindowBits;
 constexpr int kMemoryLevel = 8;
 
-// An empty stored block that is not the final one, from its first byte boundary on: LEN 0,
-// NLEN 0xFFFF. Its three header bits (all zero) come before it.
-constexpr std::uint8_t kStoredEmpty[] = {0x00, 0x00, 0xFF, 0xFF};
-
-// Each strip's room: the larger of the two coders' bounds, and the end of an empty stored block.
+// Each strip's room: the larger of the two coders' bounds.
 std::size_t strip_room() {
   const std::size_t zlib = ZlibStrips::kStripBytes + ZlibStrips::kStripBytes / 1000 + 64;
-  const std::size_t libdeflate = libdeflate_deflate_compress_bound(nullptr, ZlibStrips::kStripBytes);
-  return std::max(zlib, libdeflate) + 1 + sizeof kStoredEmpty;
+  return std::max(zlib, Level6Strips::bound(ZlibStrips::kStripBytes));
 }
 
 }  // namespace
@@ -35,15 +29,9 @@ std::size_t strip_room() {
 struct ZlibStrips::Coders {
   z_stream deflater{};  // raw deflate (no zlib header), reset for every strip
   bool deflating = false;
-  z_stream inflater{};  // reads a libdeflate strip back to find its final block
-  bool inflating = false;
-  libdeflate_compressor* compressor = nullptr;
-  std::vector<std::uint8_t> plain;  // what the inflater writes
-
+  Level6Strips level6;
   ~Coders() {
     if (deflating) deflateEnd(&deflater);
-    if (inflating) inflateEnd(&inflater);
-    libdeflate_free_compressor(compressor);
   }
 
   // The strip's length at `out`, 0 on failure.
@@ -69,58 +57,6 @@ struct ZlibStrips::Coders {
     const int status = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
     return status == (last ? Z_STREAM_END : Z_OK) && z.avail_in == 0 ? room - z.avail_out : 0;
   }
-
-  std::size_t libdeflate(std::span<const std::uint8_t> data, std::size_t begin, std::size_t length,
-                         bool last, std::uint8_t* out, std::size_t room) {
-    if (compressor == nullptr) compressor = libdeflate_alloc_compressor(kLibdeflateLevel);
-    if (compressor == nullptr) return 0;
-    const std::size_t stream = libdeflate_deflate_compress(
-        compressor, data.data() + begin, length, out, room - 1 - sizeof kStoredEmpty);
-    if (stream == 0 || last) return stream;
-    return continued(out, stream, length);
-  }
-
-  // libdeflate ends every stream with a final block, where an inflater stops. Inflating the
-  // strip finds that block's header; clearing its first bit and appending an empty stored
-  // block (what a sync flush writes) lets the next strip follow on a byte boundary. The new
-  // length, 0 on failure.
-  std::size_t continued(std::uint8_t* strip, std::size_t length, std::size_t plain_length) {
-    if (!inflating) {
-      if (inflateInit2(&inflater, -kWindowBits) != Z_OK) return 0;
-      inflating = true;
-    } else {
-      inflateReset(&inflater);
-    }
-    plain.resize(plain_length);
-    z_stream& z = inflater;
-    z.next_in = strip;
-    z.avail_in = static_cast<uInt>(length);
-    z.next_out = plain.data();
-    z.avail_out = static_cast<uInt>(plain_length);
-    std::size_t final_header = 0;  // in bits from the strip's start
-    unsigned spare = 0;            // bits after the final block's end code, in its last byte
-    for (;;) {
-      const int status = inflate(&z, Z_BLOCK);
-      if (status == Z_STREAM_END) break;
-      if (status != Z_OK) return 0;
-      // At a block's end data_type has 128 set, and 64 when that block was the final one; its
-      // low three bits count the bits of the last byte read that are still unused.
-      if ((z.data_type & 128) == 0) continue;
-      const unsigned unused = static_cast<unsigned>(z.data_type & 7);
-      if ((z.data_type & 64) != 0) {
-        spare = unused;
-      } else {
-        final_header = (length - z.avail_in) * 8 - unused;
-      }
-    }
-    if (z.avail_in != 0 || z.avail_out != 0) return 0;
-    strip[final_header / 8] &= static_cast<std::uint8_t>(~(1u << (final_header % 8)));
-    // The stored block's header bits (000) take the spare bits, or a byte of their own.
-    strip[length - 1] &= static_cast<std::uint8_t>((1u << (8 - spare)) - 1);
-    if (spare < 3) strip[length++] = 0;
-    std::memcpy(strip + length, kStoredEmpty, sizeof kStoredEmpty);
-    return length + sizeof kStoredEmpty;
-  }
 };
 
 ZlibStrips::ZlibStrips() = default;
@@ -145,7 +81,7 @@ std::expected<void, std::string> ZlibStrips::compress(std::span<const std::uint8
     std::uint8_t* at = strips_.data() + k * room;
     lengths[k] = coder == StripCoder::zlib_primed
                      ? coders.zlib_primed(data, begin, length, last, at, room)
-                     : coders.libdeflate(data, begin, length, last, at, room);
+                     : coders.level6.compress(data.subspan(begin, length), last, at, room);
     checksums[k] = adler32(adler32(0, nullptr, 0), data.data() + begin, static_cast<uInt>(length));
   });
 

@@ -23,10 +23,10 @@ enum class StripCoder {
   // across the cut, ended with a sync flush. The fastest; on resampled images, whose matches
   // are short, also the smaller.
   zlib_primed,
-  // libdeflate level 6 on the strip alone; its final block is then made an ordinary one by
-  // inflating the strip to find it. About twice the work, but on the sharp text of an image at
-  // its own size its longer matches and better block splits win back more than priming does.
-  libdeflate,
+  // Level 6 on the strip alone (libdeflate where the build has it, deflate_library.h). About
+  // twice the work, but on the sharp text of an image at its own size its longer matches and
+  // better block splits win back more than priming does.
+  level6,
 };
 
 class ZlibStrips {

@@ -25,16 +25,28 @@ bool has_nonzero_digit(std::string_view text) {
 }
 
 // Made once: the "C" locale is built into the C library, so this does not fail in practice.
-locale_t c_locale() {
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
+// Windows's C library names the same calls with an underscore.
+#if defined(_WIN32)
+using Locale = _locale_t;
+Locale c_locale() {
+  static const Locale locale = _create_locale(LC_ALL, "C");
   return locale;
 }
+double strtod_in(const char* text, Locale locale) { return _strtod_l(text, nullptr, locale); }
+#else
+using Locale = locale_t;
+Locale c_locale() {
+  static const Locale locale = newlocale(LC_ALL_MASK, "C", nullptr);
+  return locale;
+}
+double strtod_in(const char* text, Locale locale) { return strtod_l(text, nullptr, locale); }
+#endif
 
 }  // namespace
 
 std::optional<double> double_from_number_text_by_strtod(std::string_view text) {
   const std::string terminated(text);
-  const double value = strtod_l(terminated.c_str(), nullptr, c_locale());
+  const double value = strtod_in(terminated.c_str(), c_locale());
   // errno says ERANGE for subnormal results too, which keep their value here; only the two
   // ends of the range are out of it.
   if (std::isinf(value) || (value == 0.0 && has_nonzero_digit(text))) return std::nullopt;

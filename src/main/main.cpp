@@ -1,15 +1,11 @@
 // zelvan-desktop: an MCP server on stdin/stdout that lets an AI assistant see and drive
 // the desktop.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "common/version.h"
+#include "main/standard_streams.h"
 #include "main/stdio_loop.h"
 #include "native/clock.h"
 #include "native/platform.h"
@@ -37,25 +33,11 @@ int print_line(const std::string& line) {
   return 0;
 }
 
-// A descriptor of 0, 1 or 2 that is closed would be taken by the next one opened, the X
-// connection say, and replies would then be written into the X protocol stream.
-void fill_standard_descriptors() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (opened != -1 && opened != fd) {
-      dup2(opened, fd);
-      close(opened);
-    }
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A reader that closes its end must make our write fail, not end the process: the loop
-  // then stops quietly, and a version or help line that cannot be written is reported.
-  std::signal(SIGPIPE, SIG_IGN);
+  // Before the version or help line, so that one that cannot be written is reported.
+  zelvan::set_up_standard_streams();
 
   if (has_argument(argc, argv, "--version", "-V")) return print_line(name_and_version() + "\n");
   if (has_argument(argc, argv, "--help", "-h")) {
@@ -63,7 +45,7 @@ int main(int argc, char** argv) {
                       ": MCP server over stdio (newline-delimited JSON-RPC). Run it from an MCP client.\n");
   }
 
-  fill_standard_descriptors();
+  zelvan::fill_standard_descriptors();
   zelvan::StopRequest stop;
   zelvan::stop_on_signals(stop);
   zelvan::SystemClock clock(stop);

@@ -1,7 +1,5 @@
 #include "main/stdio_loop.h"
 
-#include <poll.h>
-#include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -19,6 +17,7 @@
 #include "common/unicode.h"
 #include "json/json_reader.h"
 #include "json/json_writer.h"
+#include "main/input_channel.h"
 #include "server/responses.h"
 
 namespace zelvan {
@@ -30,7 +29,7 @@ namespace {
 class LineReader {
  public:
   LineReader(int fd, int stop_fd, std::chrono::milliseconds idle)
-      : fd_(fd), stop_fd_(stop_fd), idle_(idle), chunk_(1 << 16) {}
+      : channel_(fd, stop_fd), idle_(idle), chunk_(1 << 16) {}
 
   // The next wait for input that lasts the idle period calls `on_idle` once, then waits on.
   void arm_idle(std::function<void()> on_idle) { on_idle_ = std::move(on_idle); }
@@ -59,17 +58,17 @@ class LineReader {
         if (newline) return Status::line;
       }
       if (!wait_for_input()) return Status::stopped;
-      const ssize_t n = ::read(fd_, chunk_.data(), chunk_.size());
-      if (n > 0) {
+      const auto n = channel_.read(chunk_);
+      if (n && *n > 0) {
         begin_ = 0;
-        end_ = static_cast<std::size_t>(n);
+        end_ = *n;
         continue;
       }
-      if (n == 0) return line.empty() ? Status::end : Status::line;
-      if (errno == EINTR) continue;
+      if (n) return line.empty() ? Status::end : Status::line;
+      if (n.error() == EINTR) continue;
       // A standard input that is not an open descriptor counts as no input at all.
-      if (errno == EBADF) return line.empty() ? Status::end : Status::line;
-      error_ = errno;
+      if (n.error() == EBADF) return line.empty() ? Status::end : Status::line;
+      error_ = n.error();
       return Status::failed;
     }
   }
@@ -79,25 +78,18 @@ class LineReader {
  private:
   // Until input can be read or a stop is requested (false then).
   bool wait_for_input() {
-    if (stop_fd_ < 0 && !on_idle_) return true;
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-    const nfds_t count = stop_fd_ < 0 ? 1 : 2;
     for (;;) {
-      const int timeout = on_idle_ ? static_cast<int>(idle_.count()) : -1;
-      const int ready = ::poll(fds, count, timeout);
-      if (ready == 0) {
-        std::exchange(on_idle_, nullptr)();
-        continue;
+      const auto timeout = on_idle_ ? std::optional(idle_) : std::nullopt;
+      switch (channel_.wait(timeout)) {
+        case InputChannel::Wait::readable: return true;
+        case InputChannel::Wait::stopped: return false;
+        case InputChannel::Wait::timed_out: std::exchange(on_idle_, nullptr)(); break;
       }
-      if (ready > 0) break;
-      if (errno != EINTR) return true;  // the read reports what is wrong
     }
-    return count < 2 || (fds[1].revents & POLLIN) == 0;
   }
 
   std::function<void()> on_idle_;
-  int fd_;
-  int stop_fd_;
+  InputChannel channel_;
   std::chrono::milliseconds idle_;
   std::vector<char> chunk_;
   std::size_t begin_ = 0;
@@ -109,17 +101,6 @@ class LineReader {
 void report_stdin_error(const std::string& description) {
   std::fprintf(stderr, "zelvan-desktop: stdin error: %s\n", description.c_str());
   std::fflush(stderr);
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // After a request or reply larger than a screenshot's, give the memory back at once: the

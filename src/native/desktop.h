@@ -1,5 +1,6 @@
 // The desktop services the tools call, as one interface per process. Back ends: X11
-// (src/native/x11), macOS (src/native/macos) and the in-memory fake of the unit tests.
+// (src/native/x11), Wayland (src/native/wayland), macOS (src/native/macos), Windows
+// (src/native/windows) and the in-memory fake of the unit tests.
 // Every rule that can be stated without an operating system lives in the portable code
 // beside this header; the back ends only translate.
 #pragma once
@@ -200,7 +201,7 @@ class Desktop {
  public:
   virtual ~Desktop() = default;
 
-  // "macos" or "linux": the permissions report's `os`.
+  // "macos", "linux" or "windows": the permissions report's `os`.
   virtual std::string os_name() const = 0;
 
   // Displays and capture. `list_displays` fails with "cannot list displays: {}";

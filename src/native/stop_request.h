@@ -5,6 +5,7 @@
 // checks the flag between events and waits on the descriptor, so a long gesture stops within
 // an event, a pause or a wait for input or for the display server ends at once, and the
 // teardown (releasing held input, giving back borrowed key codes) runs on the request thread.
+// On Windows the console's control events stand for the signals (stop_signals_windows.cpp).
 #pragma once
 
 #include <atomic>
@@ -60,9 +61,10 @@ class StopRequest {
   int pipe_[2] = {-1, -1};
 };
 
-// Makes SIGTERM, SIGINT and SIGHUP request `stop`. Further such signals change nothing until
-// the teardown has used up its bound; one after that ends the process at once. The handlers
-// stay installed for the life of the process, so `stop` must too.
+// Makes SIGTERM, SIGINT and SIGHUP (on Windows, the console's control events) request `stop`.
+// Further such signals change nothing until the teardown has used up its bound; one after that
+// ends the process at once. The handlers stay installed for the life of the process, so `stop`
+// must too.
 void stop_on_signals(StopRequest& stop);
 
 // Waits on the display server, deep in the back ends, go by the stop that stop_on_signals was
@@ -73,8 +75,9 @@ bool display_waits_stopped() noexcept;
 
 enum class WaitOutcome { ready, late, stopped };
 
-// Waits until `fd` is readable or `deadline` passes. A stop ends the wait: before the
-// teardown at once (`stopped`), during it by the end of its bound (`late`).
+// Waits until `fd` is readable or `deadline` passes (POSIX systems only: the Windows back end
+// waits on no descriptor). A stop ends the wait: before the teardown at once (`stopped`),
+// during it by the end of its bound (`late`).
 WaitOutcome wait_readable(int fd, StopRequest::TimePoint deadline);
 
 }  // namespace zelvan

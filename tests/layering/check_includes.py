@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that every project include in src/ points down the layers (or stays in its own).
 
-    main -> server -> tools -> native, image;  x11 | wayland | macos -> native;  all -> json, common
+    main -> server -> tools -> native, image;  x11 | wayland | macos | windows -> native;  all -> json, common
     linux (the choice of back end on Linux) -> x11, wayland
     x11 | wayland -> linux/shared (what the Linux back ends share) -> native
 
@@ -22,6 +22,7 @@ ALLOWED = {
     "native/linux/shared": {"native/linux/shared", "native", "common"},
     "native/x11": {"native/x11", "native/linux/shared", "native", "common"},
     "native/macos": {"native/macos", "native", "common"},
+    "native/windows": {"native/windows", "native", "common"},
     # The sway IPC replies are JSON; numbers are read as the JSON library reads them.
     "native/wayland": {"native/wayland", "native/linux/shared", "native", "json", "common"},
     "native/linux": {"native/linux", "native/linux/shared", "native/x11", "native/wayland", "native", "common"},

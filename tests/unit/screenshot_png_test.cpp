@@ -25,7 +25,7 @@ std::vector<std::uint8_t> decoded_rgb(const std::vector<std::uint8_t>& png, std:
   return std::move(decoded->rgb);
 }
 
-// Resampled (primed zlib strips) and at its own size (libdeflate strips), from padded B,G,R,X
+// Resampled (primed zlib strips) and at its own size (level-6 strips), from padded B,G,R,X
 // rows, with each kernel; the same PNG again after the buffers and threads were given back.
 TEST(ScreenshotEncoder, EncodesTheResampledOrCopiedPixelsAndRepeatsAfterRelease) {
   struct Case {

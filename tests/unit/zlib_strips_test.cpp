@@ -63,7 +63,7 @@ TEST(ZlibStrips, OneStreamThatInflatesBackWhateverTheThreads) {
   const Data kinds[] = {{"mixed", mixed_bytes},
                         {"noise", [](std::size_t n) { return noise_bytes(n, 5); }},
                         {"wordy", wordy_bytes}};
-  for (StripCoder coder : {StripCoder::zlib_primed, StripCoder::libdeflate}) {
+  for (StripCoder coder : {StripCoder::zlib_primed, StripCoder::level6}) {
     for (const Data& kind : kinds) {
       for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{1000}, kStrip, kStrip + 1,
                                3 * kStrip + 777, 9 * kStrip + 5}) {
