@@ -22,6 +22,8 @@ command -v npm >/dev/null || packages+=(nodejs npm)
 # The package check: cpack's Debian generator (dpkg-shlibdeps, file), the manual page, the
 # Homebrew formula.
 packages+=(dpkg-dev file groff-base man-db ruby)
+# The release check: a Debian 11 root for the portable build and its session.
+packages+=(debootstrap binutils)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Makes a Debian 11 (bullseye) root with debootstrap, once, and prints its path. The portable
+# Linux build links against its glibc 2.31 and its Wayland client libraries
+# (cmake/portable-linux.cmake), and the release check runs that build inside it. It is kept in
+# a cache folder outside the checkout, so that every clone and build folder on the machine
+# shares one download; a root whose making was cut short has no ready mark and is made anew.
+# debootstrap runs as root: it creates device nodes and owners. Usage: scripts/debian-root.sh [CACHE_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+fail() {
+  echo "debian-root: $*" >&2
+  exit 1
+}
+
+arch="$(dpkg --print-architecture)"
+# What the build needs from the root: the C library and the unwinder of its GCC (whose
+# archive predates glibc 2.35's _dl_find_object), the Wayland and xkbcommon client libraries
+# with headers, XCB, zlib and libdeflate as static archives with headers. The name changes with the list.
+packages=(libc6-dev libgcc-10-dev libwayland-dev libxkbcommon-dev wayland-protocols zlib1g-dev
+  libdeflate-dev libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-xinerama0-dev)
+list="$(IFS=,; echo "${packages[*]}")"
+key="$({ echo "$list"; sed -n "/^# Library links/,\$p" "$0"; } | sha256sum | cut -c1-12)"
+cache="${1:-${XDG_CACHE_HOME:-$HOME/.cache}/zelvan-desktop}"
+root="$cache/debian-11-$arch-$key"
+
+[ -f "$root/.ready" ] && { echo "$root"; exit 0; }
+# The user's cache folder, made through sudo unless you are root.
+[ "$(id -u)" -eq 0 ] || exec sudo bash "$0" "$cache"
+command -v debootstrap >/dev/null || fail "debootstrap is missing (scripts/install-deps.sh installs it)"
+
+mkdir -p "$cache"
+exec {lock}>"$cache/.debian-11-$arch.lock"
+# Another check on this machine may be making the same root: wait for it, then use it.
+flock -w 900 "$lock" || fail "another check held $cache for 15 minutes"
+[ -f "$root/.ready" ] && { echo "$root"; exit 0; }
+
+# The same Debian archive this machine's apt uses; debootstrap's own default otherwise.
+mirror="$(sed -n 's/^URIs: *\([^ ]*\/debian\)\/* *$/\1/p; s/^deb  *\(\[[^]]*\] *\)\?\([^ ]*\/debian\)\/\? .*/\2/p' \
+  /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null | head -1 || true)"
+
+rm -rf "$root"
+log="$cache/debian-11-$arch.log"
+started="$(date +%s)"
+# A bounded download: a stalled mirror fails the check instead of holding it for ever.
+if ! timeout 900 debootstrap --variant=minbase --arch="$arch" --include="$list" bullseye "$root" \
+    ${mirror:+"$mirror"} >"$log" 2>&1; then
+  tail -20 "$log" >&2
+  rm -rf "$root"
+  fail "debootstrap of bullseye failed (log: $log)"
+fi
+# Library links that point at absolute paths would lead the linker out of the root.
+find "$root/usr/lib" "$root/usr/lib64" -type l -lname '/*' 2>/dev/null | while read -r link; do
+  ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$root$(readlink "$link")")" "$link"
+done
+# Debian 11's libdeflate comes without the pkg-config module that the build asks for.
+libdir="$(dirname "$(ls "$root"/usr/lib/*-linux-gnu/libc.so)")"
+deflate_version="$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Version}' libdeflate-dev)"
+printf '%s\n' "prefix=/usr" "libdir=\${prefix}/lib/$(basename "$libdir")" "includedir=\${prefix}/include" "" \
+  "Name: libdeflate" "Description: DEFLATE, zlib and gzip compression" "Version: ${deflate_version%%-*}" \
+  "Libs: -L\${libdir} -ldeflate" "Cflags: -I\${includedir}" >"$libdir/pkgconfig/libdeflate.pc"
+rm -rf "$root/var/cache/apt/archives/"*.deb
+touch "$root/.ready"
+echo "debian-root: made $root in $(($(date +%s) - started)) s" >&2
+echo "$root"
