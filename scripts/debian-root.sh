@@ -39,16 +39,20 @@ flock -w 900 "$lock" || fail "another check held $cache for 15 minutes"
 mirror="$(sed -n 's/^URIs: *\([^ ]*\/debian\)\/* *$/\1/p; s/^deb  *\(\[[^]]*\] *\)\?\([^ ]*\/debian\)\/\? .*/\2/p' \
   /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null | head -1 || true)"
 
-rm -rf "$root"
 log="$cache/debian-11-$arch.log"
 started="$(date +%s)"
-# A bounded download: a stalled mirror fails the check instead of holding it for ever.
-if ! timeout 900 debootstrap --variant=minbase --arch="$arch" --include="$list" bullseye "$root" \
-    ${mirror:+"$mirror"} >"$log" 2>&1; then
+# A bounded download, tried twice: a dropped connection is tried again, a stalled mirror fails
+# the check instead of holding it for ever.
+for attempt in 1 2; do
+  rm -rf "$root"
+  timeout 600 debootstrap --variant=minbase --arch="$arch" --include="$list" bullseye "$root" \
+    ${mirror:+"$mirror"} >"$log" 2>&1 && break
   tail -20 "$log" >&2
   rm -rf "$root"
-  fail "debootstrap of bullseye failed (log: $log)"
-fi
+  [ "$attempt" = 2 ] && fail "debootstrap of bullseye failed twice (log: $log)"
+done
+# Roots of other package lists are not used again.
+find "$cache" -mindepth 1 -maxdepth 1 -name "debian-11-$arch-*" ! -path "$root" -exec rm -rf {} +
 # Library links that point at absolute paths would lead the linker out of the root.
 find "$root/usr/lib" "$root/usr/lib64" -type l -lname '/*' 2>/dev/null | while read -r link; do
   ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$root$(readlink "$link")")" "$link"
