@@ -3,11 +3,12 @@
 #   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/portable-linux.cmake -DZELVAN_SYSROOT=ROOT ...
 # ROOT is a Debian 11 root (scripts/debian-root.sh). This machine's GCC compiles against the
 # root's headers and links against its glibc, Wayland client and xkbcommon libraries, so that
-# the binary asks for no symbol those versions lack. What the binary holds stays as in every
-# Linux build: GCC's own C++ library and the XCB, zlib and libdeflate archives. Two pieces of
-# those archives need care: libgcc's unwinder calls glibc 2.35's _dl_find_object, so the
-# root's older one (GCC 10's, on dl_iterate_phdr) is linked instead, and the C++ library's
-# few glibc 2.32+ symbols are defined by src/main/glibc_compat.c (ZELVAN_GLIBC_COMPAT).
+# the binary asks for no symbol those versions lack. It holds, as every Linux build does, GCC's
+# own C++ library, this machine's libdeflate and zlib (which the root keeps in /usr/local) and
+# XCB (the root's). Two pieces need care: libgcc's unwinder calls glibc 2.35's
+# _dl_find_object, so the root's older one (GCC 10's, on dl_iterate_phdr) is linked instead,
+# and the C++ library's two glibc 2.32+ symbols are defined by src/main/glibc_compat.c
+# (ZELVAN_GLIBC_COMPAT).
 if(NOT ZELVAN_SYSROOT)
   set(ZELVAN_SYSROOT "$ENV{ZELVAN_SYSROOT}")
 endif()

@@ -16,11 +16,17 @@ fail() {
 arch="$(dpkg --print-architecture)"
 # What the build needs from the root: the C library and the unwinder of its GCC (whose
 # archive predates glibc 2.35's _dl_find_object), the Wayland and xkbcommon client libraries
-# with headers, XCB, zlib and libdeflate as static archives with headers. The name changes with the list.
-packages=(libc6-dev libgcc-10-dev libwayland-dev libxkbcommon-dev wayland-protocols zlib1g-dev
-  libdeflate-dev libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-xinerama0-dev)
+# with headers, XCB as static archives with headers.
+packages=(libc6-dev libgcc-10-dev libwayland-dev libxkbcommon-dev wayland-protocols
+  libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-xinerama0-dev)
+# libdeflate and zlib, whose code makes the screenshots' PNG, are this machine's, as in every
+# other build: the same bytes at the same speed (with Debian 11's libdeflate 1.7 and zlib
+# 1.2.11 a busy 1280 x 800 desktop's PNG came out 4 % larger, and screenshots 5-11 % slower).
+# They come to the root's /usr/local.
+own=(libdeflate-dev zlib1g-dev)
 list="$(IFS=,; echo "${packages[*]}")"
-key="$({ echo "$list"; sed -n "/^# Library links/,\$p" "$0"; } | sha256sum | cut -c1-12)"
+# The name changes with the list, the versions of this machine's archives and the steps below.
+key="$({ echo "$list"; dpkg-query -W "${own[@]}"; sed -n "/^# Library links/,\$p" "$0"; } | sha256sum | cut -c1-12)"
 cache="${1:-${XDG_CACHE_HOME:-$HOME/.cache}/zelvan-desktop}"
 root="$cache/debian-11-$arch-$key"
 
@@ -57,12 +63,17 @@ find "$cache" -mindepth 1 -maxdepth 1 -name "debian-11-$arch-*" ! -path "$root" 
 find "$root/usr/lib" "$root/usr/lib64" -type l -lname '/*' 2>/dev/null | while read -r link; do
   ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$root$(readlink "$link")")" "$link"
 done
-# Debian 11's libdeflate comes without the pkg-config module that the build asks for.
-libdir="$(dirname "$(ls "$root"/usr/lib/*-linux-gnu/libc.so)")"
-deflate_version="$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Version}' libdeflate-dev)"
-printf '%s\n' "prefix=/usr" "libdir=\${prefix}/lib/$(basename "$libdir")" "includedir=\${prefix}/include" "" \
-  "Name: libdeflate" "Description: DEFLATE, zlib and gzip compression" "Version: ${deflate_version%%-*}" \
-  "Libs: -L\${libdir} -ldeflate" "Cflags: -I\${includedir}" >"$libdir/pkgconfig/libdeflate.pc"
+# This machine's libdeflate and zlib: headers, archives and pkg-config modules under /usr/local.
+mkdir -p "$root/usr/local/include" "$root/usr/local/lib/pkgconfig"
+dpkg -L "${own[@]}" | while read -r file; do
+  case "$file" in
+    /usr/include/*.h) cp "$file" "$root/usr/local/include/" ;;
+    /usr/lib/*.a) cp "$file" "$root/usr/local/lib/" ;;
+    /usr/lib/*.pc)
+      sed -e 's|^prefix=.*|prefix=/usr/local|' -e 's|^libdir=.*|libdir=${prefix}/lib|' \
+        -e 's|^includedir=.*|includedir=${prefix}/include|' "$file" >"$root/usr/local/lib/pkgconfig/$(basename "$file")" ;;
+  esac
+done
 rm -rf "$root/var/cache/apt/archives/"*.deb
 touch "$root/.ready"
 echo "debian-root: made $root in $(($(date +%s) - started)) s" >&2
