@@ -27,7 +27,8 @@ own=(libdeflate-dev zlib1g-dev)
 list="$(IFS=,; echo "${packages[*]}")"
 # The name changes with the list, the versions of this machine's archives and the steps below.
 key="$({ echo "$list"; dpkg-query -W "${own[@]}"; sed -n "/^# Library links/,\$p" "$0"; } | sha256sum | cut -c1-12)"
-cache="${1:-${XDG_CACHE_HOME:-$HOME/.cache}/zelvan-desktop}"
+cache_home="${XDG_CACHE_HOME:-${HOME:+$HOME/.cache}}"
+cache="${1:-${cache_home:-/var/cache}/zelvan-desktop}"
 root="$cache/debian-11-$arch-$key"
 
 [ -f "$root/.ready" ] && { echo "$root"; exit 0; }
