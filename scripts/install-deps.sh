@@ -23,7 +23,7 @@ command -v npm >/dev/null || packages+=(nodejs npm)
 # Homebrew formula.
 packages+=(dpkg-dev file groff-base man-db ruby)
 # The release check: a Debian 11 root for the portable build and its session.
-packages+=(debootstrap binutils)
+packages+=(debootstrap debian-archive-keyring binutils)
 
 missing=()
 for p in "${packages[@]}"; do
