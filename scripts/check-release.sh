@@ -33,23 +33,14 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
 # The tarball's binary: no glibc symbol version above 2.31, only glibc and the Wayland client
-# libraries asked for, and a session inside Debian 11.
+# libraries loaded, and a session inside Debian 11 (tests/package/debian11_session.py).
 tar -xzf "$dist/zelvan-desktop-$version-$platform.tar.gz" -C "$scratch"
 folder="$scratch/zelvan-desktop-$version-$platform"
 for file in bin/zelvan-desktop share/man/man1/zelvan-desktop.1.gz README.md LICENSE; do
   [ -f "$folder/$file" ] || fail "the tarball lacks $file"
 done
-binary="$folder/bin/zelvan-desktop"
-highest="$(objdump -T "$binary" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -1)"
-[ "$(printf '%s\n' "$highest" 2.31 | sort -V | tail -1)" = 2.31 ] || fail "the binary asks for glibc $highest"
-needed="$(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')"
-for library in $needed; do
-  [[ "$library" =~ ^(libc|libm|libpthread|libdl|librt|ld-linux-[a-z0-9-]+|libwayland-client|libxkbcommon)\.so ]] ||
-    fail "the binary links $library"
-done
 root="$(bash scripts/debian-root.sh)"
-python3 tests/package/debian11_session.py "$root" "$binary" "$test_build/x11-probe" "$version"
-echo "check-release: the binary asks for glibc $highest at most and links $needed"
+python3 tests/package/debian11_session.py "$root" "$folder/bin/zelvan-desktop" "$test_build/x11-probe" "$version"
 
 # The Debian package of the release build: dependencies, files, installed and run, removed.
 cmp -s "$dist/$deb" "$release_build/$deb" || fail "$dist/$deb is not the release build's"

@@ -24,7 +24,6 @@ fail() {
 
 version="$(sed -n 's/^project(zelvan-desktop VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)"
 [ -n "$version" ] || fail "no version in CMakeLists.txt"
-jobs="$(getconf _NPROCESSORS_ONLN)"
 
 # The names of Node.js (process.platform, process.arch), which npm's os and cpu fields use.
 case "$(uname -s)" in
@@ -38,19 +37,16 @@ case "$(uname -m)" in
   *) fail "no release build for $(uname -m) yet" ;;
 esac
 
-configure=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVAN_BUILD_TESTS=OFF -DZELVAN_BUILD_BENCH=OFF
-  -DZELVAN_WERROR=ON)
 if [ "$os" = linux ]; then
-  root="$(bash scripts/debian-root.sh)"
-  configure+=(-DCMAKE_TOOLCHAIN_FILE=cmake/portable-linux.cmake -DZELVAN_SYSROOT="$root")
+  bash scripts/portable-build.sh "$build" >/dev/null
   platforms=("$cpu")
 else
   # One binary for both kinds of Mac; the npm package of each holds it.
-  configure+=(-DCMAKE_OSX_ARCHITECTURES="arm64;x86_64")
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVAN_BUILD_TESTS=OFF \
+    -DZELVAN_BUILD_BENCH=OFF -DZELVAN_WERROR=ON -DCMAKE_OSX_ARCHITECTURES="arm64;x86_64" >/dev/null
+  ninja -C "$build" -j "$(getconf _NPROCESSORS_ONLN)"
   platforms=(arm64 x64)
 fi
-cmake -S . -B "$build" "${configure[@]}" >/dev/null
-ninja -C "$build" -j "$jobs"
 
 rm -rf "$dist"
 mkdir -p "$dist"

@@ -48,3 +48,7 @@ bash scripts/check-package.sh build
 # binary inside a Debian 11 root, the .deb, the bundle, the npm packages through npx.
 bash scripts/release.sh
 bash scripts/check-release.sh build
+# The arm64 binary of the hosted release job, cross-built here and run under qemu-user.
+if [ "$(dpkg --print-architecture)" = amd64 ]; then
+  bash scripts/check-cross-build.sh arm64 build
+fi
