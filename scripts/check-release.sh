@@ -42,8 +42,10 @@ done
 root="$(bash scripts/debian-root.sh)"
 python3 tests/package/debian11_session.py "$root" "$folder/bin/zelvan-desktop" "$test_build/x11-probe" "$version"
 
-# The Debian package of the release build: dependencies, files, installed and run, removed.
-cmp -s "$dist/$deb" "$release_build/$deb" || fail "$dist/$deb is not the release build's"
+# The Debian package: the tarball's binary; built again from the release build, its
+# dependencies, files, installed and run, removed.
+dpkg-deb --fsys-tarfile "$dist/$deb" | tar -xO ./usr/bin/zelvan-desktop | cmp -s - "$folder/bin/zelvan-desktop" ||
+  fail "$dist/$deb holds another binary than the tarball"
 bash scripts/check-package.sh "$release_build"
 
 # The bundle: the official tool validates the manifest it holds and unpacks it; the manifest
