@@ -56,9 +56,10 @@ binary="$stage/prefix/bin/zelvan-desktop"
 
 # The tarball: the install tree under one folder, to unpack into a prefix or anywhere.
 cmake --install "$build" --prefix "$stage/prefix" --strip >/dev/null
-tar_platform="$os-$cpu"
-[ "$os" = darwin ] && tar_platform=darwin-universal
-folder="zelvan-desktop-$version-$tar_platform"
+# The tarball's and the bundle's platform: the Mac binary is one for both architectures.
+platform="$os-$cpu"
+[ "$os" = darwin ] && platform=darwin-universal
+folder="zelvan-desktop-$version-$platform"
 mkdir "$stage/$folder"
 cp -R "$stage/prefix/." "$stage/$folder/"
 cp README.md LICENSE "$stage/$folder/"
@@ -84,11 +85,9 @@ mkdir -p "$bundle/server"
 cp -R "$stage/prefix/bin/." "$bundle/server/"
 [ -d "$stage/prefix/libexec" ] && cp -R "$stage/prefix/libexec" "$bundle/"
 cp README.md LICENSE "$bundle/"
-mcpb_platform="$os-$cpu"
-[ "$os" = darwin ] && mcpb_platform=darwin-universal
 python3 scripts/release_metadata.py mcpb-manifest "$binary" "$version" "$os" "$bundle/manifest.json"
 "$mcpb" validate "$bundle/manifest.json" >/dev/null
-"$mcpb" pack "$bundle" "$dist/zelvan-desktop-$version-$mcpb_platform.mcpb" >/dev/null
+"$mcpb" pack "$bundle" "$dist/zelvan-desktop-$version-$platform.mcpb" >/dev/null
 
 # The npm packages: one per platform with the binary (and whatever else the install tree has
 # beside bin/, such as libexec/), and zelvan-desktop, whose command starts the right one.
