@@ -25,6 +25,10 @@ packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev wi
 # The package check: cpack's Debian generator (dpkg-shlibdeps, file), the manual page, the
 # Homebrew formula.
 packages+=(dpkg-dev file groff-base man-db ruby)
+# The release check: a Debian 11 root for the portable build and its session.
+packages+=(debootstrap debian-archive-keyring binutils)
+# On x86-64 the arm64 portable build is cross-built and run under qemu-user as well.
+[ "$(dpkg --print-architecture)" != amd64 ] || packages+=(g++-aarch64-linux-gnu qemu-user-static)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,8 +3,8 @@
 # (unit, process, and end-to-end tests on private Xvfb servers and headless compositors) twice:
 # in a GCC build, and in a clang build under AddressSanitizer and UndefinedBehaviorSanitizer,
 # whose fuzz targets then run for a short while; between the two, the Windows build under Wine;
-# then the unit and process tests of a clang build with libc++; then checks the Debian package.
-# Every build treats warnings as errors.
+# then the unit and process tests of a clang build with libc++; then checks the Debian package
+# and the release artefacts. Every build treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -51,3 +51,12 @@ ninja -C build-libcxx -j "$jobs"
 
 # The Debian package of the GCC build: built, installed, run through an MCP session, removed.
 bash scripts/check-package.sh build
+
+# The release artefacts of this machine as users get them (scripts/release.sh): the portable
+# binary inside a Debian 11 root, the .deb, the bundle, the npm packages through npx.
+bash scripts/release.sh
+bash scripts/check-release.sh build
+# The arm64 binary of the hosted release job, cross-built here and run under qemu-user.
+if [ "$(dpkg --print-architecture)" = amd64 ]; then
+  bash scripts/check-cross-build.sh arm64 build
+fi

@@ -33,5 +33,6 @@ Kernel fastest_kernel();
 #define ZELVAN_PICK_KERNEL(kernel, portable_fn, avx2_fn) \
   ((kernel) == ::zelvan::Kernel::avx2 ? (avx2_fn) : (portable_fn))
 #else
-#define ZELVAN_PICK_KERNEL(kernel, portable_fn, avx2_fn) (portable_fn)
+// The kernel is still read, so that a parameter holding it is not unused there.
+#define ZELVAN_PICK_KERNEL(kernel, portable_fn, avx2_fn) (static_cast<void>(kernel), (portable_fn))
 #endif

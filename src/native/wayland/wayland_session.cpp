@@ -146,9 +146,20 @@ const wl_output_listener kOutputListener = {
     .mode = SessionCallbacks::output_mode,
     .done = SessionCallbacks::output_done,
     .scale = SessionCallbacks::output_scale,
+#ifdef WL_OUTPUT_NAME_SINCE_VERSION
     .name = SessionCallbacks::output_name,
     .description = SessionCallbacks::output_description,
+#endif
 };
+
+// wl_output's version 4 (name and description) is known to libwayland 1.20 and later. A build
+// against older headers (the portable one) or a run on an older library binds version 3, and
+// the output's name comes from xdg-output alone.
+#ifdef WL_OUTPUT_NAME_SINCE_VERSION
+constexpr std::uint32_t kOutputVersion = WL_OUTPUT_NAME_SINCE_VERSION;
+#else
+constexpr std::uint32_t kOutputVersion = 3;
+#endif
 
 const zxdg_output_v1_listener kXdgOutputListener = {
     .logical_position = SessionCallbacks::logical_position,
@@ -260,7 +271,8 @@ void Session::add_global(std::uint32_t name, std::string_view interface, std::ui
     auto output = std::make_unique<Output>();
     output->session = this;
     output->global_name = name;
-    output->output = bind<wl_output>(registry_, name, &wl_output_interface, version, 4);
+    output->output = bind<wl_output>(registry_, name, &wl_output_interface, version,
+                                    std::min<std::uint32_t>(kOutputVersion, wl_output_interface.version));
     wl_output_add_listener(output->output, &kOutputListener, output.get());
     describe_output(*output);
     outputs_.push_back(std::move(output));
