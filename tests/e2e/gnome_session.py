@@ -7,7 +7,8 @@ beside a stand-in system bus (the shell's login-manager code dies without one), 
 wireplumber. The session bus lets any uid in, so the server under test (root, outside the
 namespace) reaches mutter's services. A session mode of the tests' own starts the shell
 without the overview, which would hold the keyboard; the settings turn animations and the
-screen lock off. The session is ready once org.gnome.Mutter.RemoteDesktop is on the bus.
+screen lock off, and the shell's own uses of
+Super and Print (the tests press them as keys). The session is ready once org.gnome.Mutter.RemoteDesktop is on the bus.
 
 Run as a program inside the namespace (`--inside ROOT SIZE`), this file is the session's
 launcher: it starts the pieces, restarts the shell when asked on its command pipe, and ends
@@ -23,6 +24,7 @@ import time
 from pathlib import Path
 
 import wsession
+import xsession
 
 GNOME_UID = 36100
 GNOME_USER = "zelvan-gnome"
@@ -58,6 +60,10 @@ lock-enabled=false
 idle-activation-enabled=false
 [org/gnome/settings-daemon/plugins/power]
 idle-dim=false
+[org/gnome/mutter]
+overlay-key=''
+[org/gnome/shell/keybindings]
+show-screenshot-ui=@as []
 """
 
 
@@ -164,11 +170,27 @@ class GnomeShell(wsession.SessionProcess):
         return env
 
     def stop(self):
+        # unshare's child, the namespace's first process, dies with unshare (--kill-child), and
+        # every process of the namespace with it.
         if self.proc.poll() is None:
-            self.proc.terminate()
+            self.proc.kill()
             self.proc.wait()
         self.log.close()
         self.runtime.remove()
+
+
+def start_session(case):
+    """For a unittest case: a headless GNOME Shell and the server under test inside its
+    session, both stopped when the case ends."""
+    session = GnomeShell()
+    case.addCleanup(session.stop)
+    server = xsession.McpServer(xsession.SERVER_BINARY, session.env())
+    case.addCleanup(server.stop)
+    # A headless seat has no keyboard or pointer until the first key and motion are posted:
+    # windows opened before would never get the focus or the pointer.
+    server.text("key", combo="shift")
+    server.text("move", x=0, y=0)
+    return session, server
 
 
 # --- inside the namespace ----------------------------------------------------------------

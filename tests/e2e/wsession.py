@@ -137,6 +137,9 @@ class Sway(SessionProcess):
                 return False
         return True
 
+    def client_env(self):
+        return self.runtime.client_env(self.display)
+
     def env(self):
         """The server's environment inside this session: no X display."""
         env = dict(os.environ, **self.runtime.client_env(self.display), SWAYSOCK=self.swaysock)
@@ -211,10 +214,12 @@ class Weston(SessionProcess):
 class Probe(xsession.Probe, SessionProcess):
     """The Wayland probe client on `sway`: its JSON lines are collected in the background."""
 
-    def __init__(self, binary, sway, title="zelvan probe", app_id="zelvan-probe", pattern=False, windows=1):
+    def __init__(self, binary, sway, title="zelvan probe", app_id="zelvan-probe", pattern=False, windows=1,
+                 fullscreen=False):
         argv = [sway.runtime.reachable(binary), "--title", title, "--app-id", app_id, "--windows", str(windows)]
         argv += ["--pattern"] if pattern else []
-        SessionProcess.__init__(self, sway.runtime, argv, env=sway.runtime.client_env(sway.display),
+        argv += ["--fullscreen"] if fullscreen else []
+        SessionProcess.__init__(self, sway.runtime, argv, env=sway.client_env(),
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, encoding="utf-8")
         self.events = queue.Queue()
         self.seen = []
@@ -227,14 +232,15 @@ class Foot(SessionProcess):
     """foot running `cat > FILE`, so that what is typed into it lands in the file."""
 
     def __init__(self, sway, title="zelvan foot"):
+        # `sway` is any session with a runtime and client_env(): sway's or GNOME's.
         self.file = sway.runtime.home / "typed.txt"
         self.file.write_bytes(b"")
         if os.geteuid() == 0:
-            os.chown(self.file, SPARE_UID, SPARE_UID)
+            os.chown(self.file, sway.runtime.uid, sway.runtime.uid)
         self.title = title
         super().__init__(sway.runtime, ["foot", "--title", title, "--app-id", "zelvan-foot", "sh", "-c",
                                         f"stty -echo; exec cat > {self.file}"],
-                         env=sway.runtime.client_env(sway.display), stdout=subprocess.DEVNULL,
+                         env=sway.client_env(), stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL)
 
     def wait_for_text(self, expected, timeout=10):
