@@ -137,9 +137,6 @@ class Sway(SessionProcess):
                 return False
         return True
 
-    def client_env(self):
-        return self.runtime.client_env(self.display)
-
     def env(self):
         """The server's environment inside this session: no X display."""
         env = dict(os.environ, **self.runtime.client_env(self.display), SWAYSOCK=self.swaysock)
@@ -219,7 +216,7 @@ class Probe(xsession.Probe, SessionProcess):
         argv = [sway.runtime.reachable(binary), "--title", title, "--app-id", app_id, "--windows", str(windows)]
         argv += ["--pattern"] if pattern else []
         argv += ["--fullscreen"] if fullscreen else []
-        SessionProcess.__init__(self, sway.runtime, argv, env=sway.client_env(),
+        SessionProcess.__init__(self, sway.runtime, argv, env=sway.runtime.client_env(sway.display),
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, encoding="utf-8")
         self.events = queue.Queue()
         self.seen = []
@@ -232,7 +229,7 @@ class Foot(SessionProcess):
     """foot running `cat > FILE`, so that what is typed into it lands in the file."""
 
     def __init__(self, sway, title="zelvan foot"):
-        # `sway` is any session with a runtime and client_env(): sway's or GNOME's.
+        # `sway` is any session with a runtime and a display: sway's or GNOME's.
         self.file = sway.runtime.home / "typed.txt"
         self.file.write_bytes(b"")
         if os.geteuid() == 0:
@@ -240,7 +237,7 @@ class Foot(SessionProcess):
         self.title = title
         super().__init__(sway.runtime, ["foot", "--title", title, "--app-id", "zelvan-foot", "sh", "-c",
                                         f"stty -echo; exec cat > {self.file}"],
-                         env=sway.client_env(), stdout=subprocess.DEVNULL,
+                         env=sway.runtime.client_env(sway.display), stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL)
 
     def wait_for_text(self, expected, timeout=10):

@@ -3,6 +3,7 @@
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "common/unicode.h"
@@ -12,6 +13,7 @@
 #include "native/linux/shared/held_keys.h"
 #include "native/linux/shared/input_link.h"
 #include "native/linux/shared/named_keysyms.h"
+#include "native/stop_request.h"
 
 namespace zelvan::gnome {
 namespace {
@@ -20,6 +22,21 @@ using linux_shared::evdev_button;
 
 // What GTK uses when the desktop sets nothing else.
 constexpr double kDoubleClickSeconds = 0.4;
+
+// mutter answers a posted event once its input thread has it; its main thread hands it to
+// clients at its next frame, with the modifiers as the input thread has them by then, not as
+// they were when the key went down, and a client cannot see when that happened. So a post
+// gives it more than two frames (60 Hz: room for a loaded machine) before it returns, and a
+// modifier change one before and after it: otherwise a key reaches clients with its
+// neighbour's modifiers, and a reply comes before its events arrive.
+constexpr auto kFrameSettle = std::chrono::milliseconds(40);
+
+bool is_modifier(const InputKey& key) {
+  const auto* named = std::get_if<NamedKey>(&key);
+  return named != nullptr && (*named == NamedKey::Control || *named == NamedKey::Option ||
+                              *named == NamedKey::Shift || *named == NamedKey::Command ||
+                              *named == NamedKey::CapsLock);
+}
 
 // mutter's discrete axes.
 constexpr std::uint32_t kVerticalAxis = 0;
@@ -87,6 +104,8 @@ class GnomeInput final : public InputBackend {
     const Rect& r = displays[index].bounds;
     if (!(*session)->remote->move_to(index, inside.x - r.x, inside.y - r.y)) return failed(kMoveEventFailed);
     location_ = to;
+    unframed_ = true;
+    if (!delivered(**session)) return failed(kMoveEventFailed);
     return {};
   }
 
@@ -97,6 +116,8 @@ class GnomeInput final : public InputBackend {
     if (!session) return failed(kButtonEventFailed);
     if (!(*session)->remote->button(evdev_button(button), down)) return failed(kButtonEventFailed);
     buttons_ = down ? (buttons_ | button_bit(button)) : (buttons_ & ~button_bit(button));
+    unframed_ = true;
+    if (!delivered(**session)) return failed(kButtonEventFailed);
     return {};
   }
 
@@ -108,7 +129,9 @@ class GnomeInput final : public InputBackend {
     // One step a call, as a wheel sends them.
     for (std::int64_t i = 0; i < std::abs(std::int64_t{lines}); ++i) {
       if (!(*session)->remote->scroll_steps(mutter_axis, step)) return failed(kScrollEventFailed);
+      unframed_ = true;
     }
+    if (!delivered(**session)) return failed(kScrollEventFailed);
     return {};
   }
 
@@ -146,6 +169,7 @@ class GnomeInput final : public InputBackend {
       if (!press_down(s, held)) return link_.text_cut_short(i, kTextEventFailed);
       if (!release(s, held)) return link_.text_cut_short(i, kTextEventFailed);
     }
+    if (!delivered(s)) return link_.text_cut_short(text.size(), kTextEventFailed);
     return {};
   }
 
@@ -193,19 +217,33 @@ class GnomeInput final : public InputBackend {
   }
 
   // The level's modifiers go down before the key and up after it.
-  static bool press_down(Session& s, const HeldKey& held) {
+  bool press_down(Session& s, const HeldKey& held) {
     for (std::uint32_t modifier : held.press.modifiers) {
-      if (!s.remote->key(modifier, true)) return false;
+      if (!send_key(s, modifier, true, true)) return false;
     }
-    return s.remote->key(held.press.keycode, true).has_value();
+    return send_key(s, held.press.keycode, true, is_modifier(held.key));
   }
 
-  static bool release(Session& s, const HeldKey& held) {
-    bool ok = s.remote->key(held.press.keycode, false).has_value();
+  bool release(Session& s, const HeldKey& held) {
+    bool ok = send_key(s, held.press.keycode, false, is_modifier(held.key));
     for (auto it = held.press.modifiers.rbegin(); it != held.press.modifiers.rend(); ++it) {
-      ok = s.remote->key(*it, false).has_value() && ok;
+      ok = send_key(s, *it, false, true) && ok;
     }
     return ok;
+  }
+
+  bool send_key(Session& s, std::uint32_t keycode, bool down, bool changes_modifiers) {
+    if (changes_modifiers && !delivered(s)) return false;
+    if (!s.remote->key(keycode, down)) return false;
+    unframed_ = true;
+    return !changes_modifiers || delivered(s);
+  }
+
+  // Gives the compositor a frame's time after the latest event, when events went out since.
+  bool delivered(Session&) {
+    if (!unframed_) return true;
+    unframed_ = false;
+    return wait_readable(-1, std::chrono::steady_clock::now() + kFrameSettle) != WaitOutcome::stopped;
   }
 
   PostOutcome post(const InputKey& key, bool down, std::string_view fallback) {
@@ -216,6 +254,7 @@ class GnomeInput final : public InputBackend {
       // The latest press of this key is the one released; a key never pressed has nothing to release.
       auto held = held_.take_latest(key);
       if (held && !release(s, *held)) return failed(fallback);
+      if (!delivered(s)) return failed(fallback);
       return {};
     }
     auto keys = keymap_of(s);
@@ -223,7 +262,7 @@ class GnomeInput final : public InputBackend {
     const auto press = key_of(**keys, key);
     if (!press) return std::unexpected(no_key_text(key));
     const HeldKey& held = held_.add({key, *press});
-    if (!press_down(s, held)) return failed(fallback);
+    if (!press_down(s, held) || !delivered(s)) return failed(fallback);
     return {};
   }
 
@@ -233,6 +272,7 @@ class GnomeInput final : public InputBackend {
   PointerLocation location_;
   unsigned buttons_ = 0;
   linux_shared::HeldKeys<HeldKey> held_;
+  bool unframed_ = false;  // events went out since the compositor's last frame
 };
 
 }  // namespace
