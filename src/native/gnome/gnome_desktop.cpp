@@ -15,8 +15,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long a screen cast gets for its PipeWire node and its first frame.
-constexpr auto kFrameLimit = 3000ms;
+// How long a screen cast gets for its PipeWire node and its first frame: a loaded machine's
+// software-rendering shell may take seconds.
+constexpr auto kFrameLimit = 10000ms;
 
 class GnomeDesktop final : public Desktop {
  public:
@@ -46,7 +47,7 @@ class GnomeDesktop final : public Desktop {
   // the one count that moves.
   std::optional<std::uint64_t> display_generation() override {
     return displays_.through(
-        *connection_, [this](Session& session) { (void)link_refresh(session); },
+        *connection_, [](Session& session) { (void)link_refresh(session); },
         [](const Session& session) { return !session.ended.empty(); }, [](const Session&) { return 0; });
   }
 

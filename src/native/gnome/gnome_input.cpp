@@ -26,9 +26,10 @@ constexpr double kDoubleClickSeconds = 0.4;
 // mutter answers a posted event once its input thread has it; its main thread hands it to
 // clients at its next frame, with the modifiers as the input thread has them by then, not as
 // they were when the key went down, and a client cannot see when that happened. So a post
-// gives it more than two frames (60 Hz: room for a loaded machine) before it returns, and a
-// modifier change one before and after it: otherwise a key reaches clients with its
-// neighbour's modifiers, and a reply comes before its events arrive.
+// gives it more than two frames (60 Hz) and then a round trip through its main thread, which
+// lasts as long as a loaded machine keeps that thread waiting, before it returns; a modifier
+// change waits so before and after it. Otherwise a key reaches clients with its neighbour's
+// modifiers, and a reply comes before its events arrive.
 constexpr auto kFrameSettle = std::chrono::milliseconds(40);
 
 bool is_modifier(const InputKey& key) {
@@ -239,11 +240,12 @@ class GnomeInput final : public InputBackend {
     return !changes_modifiers || delivered(s);
   }
 
-  // Gives the compositor a frame's time after the latest event, when events went out since.
-  bool delivered(Session&) {
+  // Gives the compositor time to hand on the events that went out since the last call.
+  bool delivered(Session& s) {
     if (!unframed_) return true;
     unframed_ = false;
-    return wait_readable(-1, std::chrono::steady_clock::now() + kFrameSettle) != WaitOutcome::stopped;
+    if (wait_readable(-1, std::chrono::steady_clock::now() + kFrameSettle) == WaitOutcome::stopped) return false;
+    return s.remote->main_thread_round_trip().has_value();
   }
 
   PostOutcome post(const InputKey& key, bool down, std::string_view fallback) {

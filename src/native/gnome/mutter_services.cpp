@@ -116,6 +116,14 @@ std::expected<void, std::string> RemoteSession::notify(std::string_view member, 
   return {};
 }
 
+std::expected<void, std::string> RemoteSession::main_thread_round_trip() {
+  auto reply = bus_.call({kRemoteDesktopService, remote_path_, "org.freedesktop.DBus.Properties", "Get",
+                          {Value::string(kRemoteSessionInterface), Value::string("CapsLockState")}},
+                         kMutterLimit);
+  if (!reply) return std::unexpected(reply.error());
+  return {};
+}
+
 std::expected<void, std::string> RemoteSession::move_to(std::size_t index, double x, double y) {
   if (index >= stream_paths_.size()) return std::unexpected("no screen cast of that monitor");
   return notify("NotifyPointerMotionAbsolute", {Value::string(stream_paths_[index]), Value::real(x), Value::real(y)});

@@ -53,6 +53,9 @@ class RemoteSession {
   std::expected<void, std::string> button(std::int32_t evdev_button, bool down);
   std::expected<void, std::string> scroll_steps(std::uint32_t axis, std::int32_t steps);
   std::expected<void, std::string> key(std::uint32_t evdev_code, bool down);
+  // A round trip through mutter's main thread (a property of the session, which it answers
+  // there), which a starved main thread makes slow.
+  std::expected<void, std::string> main_thread_round_trip();
 
   const std::string& session_path() const { return remote_path_; }
 

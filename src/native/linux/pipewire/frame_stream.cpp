@@ -1,5 +1,9 @@
 #include "native/linux/pipewire/frame_stream.h"
 
+// SPA's pod-building macros, PipeWire's only way to describe formats, expand to C99 compound
+// literals and GNU statement expressions.
+#pragma GCC diagnostic ignored "-Wpedantic"
+
 #include <spa/buffer/meta.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
