@@ -128,6 +128,9 @@ class GnomeShell(wsession.SessionProcess):
                                       *wsession.as_spare_user(argv, GNOME_UID)],
                                      env=env, cwd=self.runtime.home, stdout=self.log, stderr=subprocess.STDOUT)
         self.wait_ready(None)
+        # Held open for the session's life: the launcher ends the session when it closes, also
+        # when this process dies without stopping it.
+        self.command_pipe = open(self.commands, "w", encoding="utf-8")
 
     def owner(self):
         """The unique name owning READY_NAME, or None."""
@@ -151,8 +154,8 @@ class GnomeShell(wsession.SessionProcess):
     def restart_shell(self):
         """Kills the shell and starts a new one on the same buses, once it is ready."""
         previous = self.shell_owner
-        with open(self.commands, "w", encoding="utf-8") as pipe:
-            pipe.write("restart\n")
+        self.command_pipe.write("restart\n")
+        self.command_pipe.flush()
         self.wait_ready(previous)
 
     def log_tail(self):
@@ -170,9 +173,15 @@ class GnomeShell(wsession.SessionProcess):
         return env
 
     def stop(self):
-        # unshare's child, the namespace's first process, dies with unshare (--kill-child), and
-        # every process of the namespace with it.
+        # Closing the command pipe ends the session from inside. setpriv's change of uid clears
+        # the parent-death signal that --kill-child gives the namespace's first process, so
+        # that process is also killed here, and with it the rest of the namespace.
+        if hasattr(self, "command_pipe"):
+            self.command_pipe.close()
         if self.proc.poll() is None:
+            children = Path(f"/proc/{self.proc.pid}/task/{self.proc.pid}/children")
+            for child in children.read_text().split() if children.exists() else []:
+                os.kill(int(child), signal.SIGKILL)
             self.proc.kill()
             self.proc.wait()
         self.log.close()
@@ -231,10 +240,10 @@ def inside(root, size):
         while True:
             line = commands.readline()
             if not line:
-                # The harness closed the pipe after its command; it opens it again for the next.
-                commands.close()
-                commands = open(root / "commands", encoding="utf-8")
-                continue
+                # The harness closed the pipe, or ended without closing it. dbus-run-session,
+                # the namespace's first process, ends once this launcher has, and the
+                # namespace with it.
+                end()
             if line.strip() == "restart":
                 shell.kill()
                 shell.wait()
