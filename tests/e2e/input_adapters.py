@@ -255,6 +255,10 @@ class Gnome(Wayland):
         screen points) and has the focus."""
         session, server = gnome_session.start_session(case)
         probe = self.open_window(case, session, "input")
+        # The window goes full screen after it maps: it is in place once the pointer enters it
+        # where the screen's centre is.
+        server.text("move", x=640, y=360)
+        probe.raw.wait_for(lambda e: e["type"] in ("pointer_enter", "motion") and (e["x"], e["y"]) == (640, 360), 30)
         probe.received()
         return server, session, probe
 
