@@ -165,7 +165,11 @@ class GnomeInput final : public InputBackend {
     if (!keys) return std::unexpected(TextCutShort{keys.error(), 0});
     for (std::size_t i = 0; i < text.size(); ++i) {
       const auto press = (*keys)->key_for_character(text[i]);
-      if (!press) return std::unexpected(TextCutShort{beyond_keymap_text(text[i]), i});
+      if (!press) {
+        // What went before is handed on before the reply says where the text stopped.
+        (void)delivered(s);
+        return std::unexpected(TextCutShort{beyond_keymap_text(text[i]), i});
+      }
       const HeldKey held{InputKey{text[i]}, *press};
       if (!press_down(s, held)) return link_.text_cut_short(i, kTextEventFailed);
       if (!release(s, held)) return link_.text_cut_short(i, kTextEventFailed);
