@@ -17,6 +17,10 @@ packages=(
 # ICU only for the tests: lower-casing is checked against it for every code point. The server
 # does not link it.
 packages+=(libicu-dev)
+# The GNOME back end's tests: a headless GNOME Shell with PipeWire, IBus and GTK 4 clients. The
+# server loads libpipewire only inside a GNOME session; its headers are for the build.
+packages+=(gnome-shell mutter pipewire pipewire-bin wireplumber libpipewire-0.3-dev dbus-daemon dbus-bin
+  libglib2.0-bin ibus python3-gi gir1.2-gtk-4.0)
 # Node.js and npm run the real-client tests; a machine that has its own Node.js keeps it.
 command -v npm >/dev/null || packages+=(nodejs npm)
 # The Windows build: the mingw-w64 cross compiler (posix threads) with zlib, and 64-bit Wine to

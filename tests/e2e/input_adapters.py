@@ -9,6 +9,7 @@ import json
 import os
 from dataclasses import dataclass
 
+import gnome_session
 import wsession
 import xsession
 from xsession import McpServer
@@ -234,3 +235,35 @@ class Wayland(Adapter):
     def position(self, state):
         return state["x"], state["y"]
 
+
+
+class Gnome(Wayland):
+    """A headless GNOME Shell with one 1280 x 720 monitor and the xdg-shell probe full screen."""
+
+    name = "GNOME"
+    # mutter's keymap is the session's layout (us): "+" is Shift and "=".
+    plus_takes_shift = True
+
+    def require(self, case):
+        super().require(case)
+        why = gnome_session.available()
+        if why:
+            case.skipTest(why)
+
+    def start_with_window(self, case):
+        """(server, session, probe): the probe fills the monitor (so its surface points are
+        screen points) and has the focus."""
+        session, server = gnome_session.start_session(case)
+        probe = self.open_window(case, session, "input")
+        # The window goes full screen after it maps: it is in place once the pointer enters it
+        # where the screen's centre is.
+        server.text("move", x=640, y=360)
+        probe.raw.wait_for(lambda e: e["type"] in ("pointer_enter", "motion") and (e["x"], e["y"]) == (640, 360), 30)
+        probe.received()
+        return server, session, probe
+
+    def open_window(self, case, session, title):
+        probe = wsession.Probe(wsession.probe_binary(), session, title=title, fullscreen=True)
+        case.addCleanup(probe.stop)
+        probe.wait_for(lambda e: e["type"] == "focus_in", 30)
+        return ProbeFacts(probe, self)

@@ -4,6 +4,7 @@
     main -> server -> tools -> native, image;  x11 | wayland | macos | windows -> native;  all -> json, common
     linux (the choice of back end on Linux) -> x11, wayland
     x11 | wayland -> linux/shared (what the Linux back ends share) -> native
+    gnome -> wayland, linux/dbus (the D-Bus client), linux/pipewire (screen casts), linux/shared
 
 main knows the server as a message handler, never the tools behind it, and the back ends only
 through native/platform.h. The neutral files of src/native itself, which every platform
@@ -20,18 +21,23 @@ ALLOWED = {
     "image": {"image", "common"},
     "native": {"native", "common"},
     "native/linux/shared": {"native/linux/shared", "native", "common"},
+    "native/linux/dbus": {"native/linux/dbus", "native", "common"},
+    "native/linux/pipewire": {"native/linux/pipewire", "native", "common"},
+    "native/gnome": {"native/gnome", "native/wayland", "native/linux/dbus", "native/linux/pipewire",
+                     "native/linux/shared", "native", "common"},
     "native/x11": {"native/x11", "native/linux/shared", "native", "common"},
     "native/macos": {"native/macos", "native", "common"},
     "native/windows": {"native/windows", "native", "common"},
     # The sway IPC replies are JSON; numbers are read as the JSON library reads them.
     "native/wayland": {"native/wayland", "native/linux/shared", "native", "json", "common"},
-    "native/linux": {"native/linux", "native/linux/shared", "native/x11", "native/wayland", "native", "common"},
+    "native/linux": {"native/linux", "native/linux/shared", "native/x11", "native/wayland", "native/gnome",
+                     "native", "common"},
     "tools": {"tools", "native", "image", "json", "common"},
     "server": {"server", "tools", "json", "common"},
     "main": {"main", "server", "native", "json", "common"},
 }
 # Folders inside a layer's folder that are layers of their own.
-SUBLAYERS = ("native/linux/shared",)
+SUBLAYERS = ("native/linux/shared", "native/linux/dbus", "native/linux/pipewire")
 INCLUDE = re.compile(r'^\s*#\s*(?:include|import)\s+"([^"]+)"', re.MULTILINE)
 # Identifiers and headers of XCB, Xlib, libwayland and xkbcommon, and keysyms of any spelling.
 PLATFORM_API = re.compile(r"\b(?:xcb|XCB|wl|WL|xkb|XKB|XK)_\w+|<(?:xcb|X11|xkbcommon)/|<wayland-|\w*[Kk]eysym\w*")

@@ -1,5 +1,6 @@
 // The back end of a Linux desktop, chosen once at start: a Wayland session whose compositor
-// offers the wlroots protocols gets the Wayland back end; anything else the X11 back end,
+// offers the wlroots protocols gets the Wayland back end, a GNOME one (mutter's remote-desktop
+// and screen-cast services on the session bus) the GNOME back end; anything else the X11 back end,
 // which refuses to pretend inside a Wayland session (see xwayland_guard.h). A build with one
 // back end only (CMake's ZELVAN_X11 and ZELVAN_WAYLAND) serves every session with that one.
 #include <cstdlib>
@@ -15,6 +16,10 @@
 #include "native/wayland/compositor_support.h"
 #include "native/wayland/wayland_connection.h"
 #include "native/wayland/wayland_desktop.h"
+#endif
+#if ZELVAN_WITH_GNOME
+#include "native/gnome/gnome_connection.h"
+#include "native/gnome/gnome_desktop.h"
 #endif
 
 namespace zelvan {
@@ -37,6 +42,9 @@ std::unique_ptr<Desktop> usable_wayland_desktop(WaylandSituation& situation) {
   if (session && wayland::offers_wlroots_protocols((*session)->interfaces())) {
     return wayland::make_wayland_desktop(std::move(connection));
   }
+#if ZELVAN_WITH_GNOME
+  if (session && gnome::gnome_services_on_session_bus()) return gnome::make_gnome_desktop();
+#endif
   situation.compositor_without_protocols = session.has_value();
   if (!session) situation.wayland_failure = session.error();
   // A compositor that is down at start, with no X display named either, is waited for: the

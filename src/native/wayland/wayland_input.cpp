@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "native/held_keys.h"
+#include "native/linux/shared/evdev_buttons.h"
 #include "native/linux/shared/input_link.h"
 #include "native/wayland/compositor_support.h"
 #include "native/wayland/keymap.h"
@@ -19,6 +20,8 @@
 
 namespace zelvan::wayland {
 namespace {
+
+using linux_shared::evdev_button;
 
 // What GTK and Qt use when the desktop sets nothing else, as on X11.
 constexpr double kDoubleClickSeconds = 0.4;
@@ -29,15 +32,6 @@ constexpr double kWheelStepValue = 15.0;
 std::expected<void, std::string> devices_offered(const Session& session) {
   if (session.pointer() != nullptr && session.keyboard() != nullptr) return {};
   return std::unexpected(shortfall(Need::input, session.display_name(), session.interfaces()));
-}
-
-std::uint32_t evdev_button(MouseButton button) {
-  switch (button) {
-    case MouseButton::left: return BTN_LEFT;
-    case MouseButton::right: return BTN_RIGHT;
-    case MouseButton::middle: return BTN_MIDDLE;
-  }
-  return BTN_LEFT;
 }
 
 // Event times share one millisecond clock, which clients compare for double clicks.

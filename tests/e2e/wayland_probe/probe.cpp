@@ -3,11 +3,13 @@
 // keymap of that moment gives. Reads commands on stdin: "state" reports the keys and buttons
 // it holds down as pressed, "quit" ends it.
 //
-//   wayland-probe --title TEXT [--app-id ID] [--pattern] [--windows N]
+//   wayland-probe --title TEXT [--app-id ID] [--pattern] [--windows N] [--fullscreen]
 //
 // --pattern draws four coloured squares (see kSquares) on white; without it the windows are
 // plain white. --windows opens N windows of the one client, titled TEXT-0 to TEXT-(N-1); the
 // default is one window titled TEXT. Each window takes the size the compositor configures.
+// --fullscreen asks for the windows full screen, where a compositor that places windows itself
+// (mutter) puts surface points on screen points.
 #include <errno.h>
 #include <poll.h>
 #include <sys/mman.h>
@@ -37,6 +39,7 @@ struct Options {
   std::string title = "zelvan probe";
   std::string app_id = "zelvan-probe";
   bool pattern = false;
+  bool fullscreen = false;
   int windows = 1;
 };
 
@@ -348,6 +351,8 @@ Options parse(int argc, char** argv) {
       o.app_id = argv[++i];
     } else if (arg == "--pattern") {
       o.pattern = true;
+    } else if (arg == "--fullscreen") {
+      o.fullscreen = true;
     } else if (arg == "--windows" && i + 1 < argc) {
       o.windows = std::max(1, std::atoi(argv[++i]));
     }
@@ -382,6 +387,7 @@ int main(int argc, char** argv) {
     xdg_toplevel_add_listener(window.toplevel, &kToplevelListener, &window);
     xdg_toplevel_set_title(window.toplevel, window.title.c_str());
     xdg_toplevel_set_app_id(window.toplevel, probe.options.app_id.c_str());
+    if (probe.options.fullscreen) xdg_toplevel_set_fullscreen(window.toplevel, nullptr);
     wl_surface_commit(window.surface);
   }
   while (!std::ranges::all_of(probe.windows, &Window::configured)) {
