@@ -24,6 +24,7 @@ ALLOWED = {
     "native/macos": {"native/macos", "native", "common"},
     # The sway IPC replies are JSON; numbers are read as the JSON library reads them.
     "native/wayland": {"native/wayland", "native/linux/shared", "native", "json", "common"},
+    "native/gnome": {"native/gnome", "native/linux/shared", "native", "common"},
     "native/linux": {"native/linux", "native/linux/shared", "native/x11", "native/wayland", "native", "common"},
     "tools": {"tools", "native", "image", "json", "common"},
     "server": {"server", "tools", "json", "common"},
