@@ -37,11 +37,11 @@ def wait_until(condition, timeout, what):
         time.sleep(0.01)
 
 
-def as_spare_user(argv):
+def as_spare_user(argv, uid=SPARE_UID):
     """`argv` run as the spare uid when we are root, as ourselves otherwise."""
     if os.geteuid() != 0:
         return list(argv)
-    return ["setpriv", f"--reuid={SPARE_UID}", f"--regid={SPARE_UID}", "--clear-groups", *argv]
+    return ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups", *argv]
 
 
 class SessionProcess(xsession._Process):
@@ -49,21 +49,22 @@ class SessionProcess(xsession._Process):
     spare uid cannot enter makes some clients (foot) fail before they map a window."""
 
     def __init__(self, runtime, argv, **kwargs):
-        super().__init__(as_spare_user(argv), cwd=runtime.home, **kwargs)
+        super().__init__(as_spare_user(argv, runtime.uid), cwd=runtime.home, **kwargs)
 
 
 class Runtime:
     """A private XDG_RUNTIME_DIR (0700) and a home, owned by the uid the compositor runs as."""
 
-    def __init__(self):
-        self.root = Path(tempfile.mkdtemp(prefix="zelvan-wayland-"))
+    def __init__(self, uid=SPARE_UID, prefix="zelvan-wayland-"):
+        self.uid = uid
+        self.root = Path(tempfile.mkdtemp(prefix=prefix))
         os.chmod(self.root, 0o755)
         self.dir = self.root / "run"
         self.home = self.root / "home"
         for folder in (self.dir, self.home):
             folder.mkdir(mode=0o700)
             if os.geteuid() == 0:
-                os.chown(folder, SPARE_UID, SPARE_UID)
+                os.chown(folder, uid, uid)
 
     def reachable(self, binary):
         """`binary`, or as root a copy of it in the runtime folder: the build folder may be
