@@ -14,6 +14,7 @@ uuid=zelvan-desktop@zelvan.org
 here="$(cd "$(dirname "$0")" && pwd)"
 
 die() { echo "gnome-session-setup: $*" >&2; exit 1; }
+trap 'die "a step failed (line $LINENO: $BASH_COMMAND)"' ERR
 
 # The extension's files: beside an installed copy of this script (PREFIX/libexec/zelvan-desktop),
 # or in the source tree it comes from.
@@ -113,9 +114,9 @@ session() {
     wait_for 10 extension_answers ||
       die "the extension $uuid does not answer: run '$0 before-shell', then log out and in again"
   fi
-  # GNOME Shell starts ibus-daemon itself, a moment after its own start, and sets its engine.
+  # GNOME Shell starts ibus-daemon itself, a moment after its own start.
   command -v ibus >/dev/null || die "IBus is not installed: text beyond the keyboard layout cannot be typed (install ibus)"
-  wait_for 30 ibus engine ||
+  wait_for 30 timeout 5 ibus list-engine ||
     die "IBus is not running in this session: text beyond the keyboard layout cannot be typed"
   echo "gnome-session-setup: the extension answers and IBus runs: the session is ready"
 }
