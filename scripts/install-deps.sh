@@ -14,6 +14,10 @@ packages=(
   clang-16 libclang-rt-16-dev valgrind
   libc++-16-dev libc++abi-16-dev googletest locales
 )
+# GNOME: IBus for the input-method engine helper (it alone links libibus); a headless GNOME
+# Shell, IBus, PipeWire and GTK 4 with Python's bindings for its end-to-end tests.
+packages+=(libibus-1.0-dev gnome-shell mutter ibus pipewire wireplumber dbus-daemon python3-gi gir1.2-gtk-4.0
+           gir1.2-ibus-1.0)
 # ICU only for the tests: lower-casing is checked against it for every code point. The server
 # does not link it.
 packages+=(libicu-dev)

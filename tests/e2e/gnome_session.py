@@ -90,7 +90,9 @@ def available():
 class GnomeShell(wsession.SessionProcess):
     """The whole session; `env()` is the server's environment inside it."""
 
-    def __init__(self, size=SIZE):
+    def __init__(self, size=SIZE, before_shell=None):
+        """`before_shell(self)`, if given, runs once the home and settings exist, before the shell
+        starts (as a user's one-time set-up runs before their next login)."""
         ensure_passwd_entry()
         self.runtime = wsession.Runtime(uid=GNOME_UID, prefix="zelvan-gnome-")
         root = self.runtime.root
@@ -120,6 +122,8 @@ class GnomeShell(wsession.SessionProcess):
                    GSETTINGS_BACKEND="keyfile", XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="GNOME",
                    NO_AT_BRIDGE="1", GTK_A11Y="none")
         del env["WAYLAND_DISPLAY"]
+        if before_shell is not None:
+            before_shell(self)
         argv = ["dbus-run-session", f"--config-file={root / 'session-bus.conf'}", "--",
                 "/usr/bin/python3", launcher, "--inside", str(root), size]
         # The namespace is made as root; its first process then becomes the spare uid. The system's
