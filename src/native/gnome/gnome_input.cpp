@@ -5,8 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include "common/unicode.h"
+#include "native/gnome/engine_location.h"
+#include "native/gnome/ibus_engine/engine_state.h"
+#include "native/gnome/ime_engine_client.h"
 #include "native/gnome/keymap_keys.h"
 #include "native/gnome/shell_windows.h"
 #include "native/linux/shared/evdev_buttons.h"
@@ -70,7 +75,9 @@ std::string no_key_text(const InputKey& key) {
 
 class GnomeInput final : public InputBackend {
  public:
-  explicit GnomeInput(std::shared_ptr<Connection> connection) : link_(std::move(connection)) {}
+  explicit GnomeInput(std::shared_ptr<Connection> connection) : link_(std::move(connection)) {
+    give_back_an_engine_left_switched();
+  }
 
   ~GnomeInput() override {
     // The session outlives this object, so what it holds is let go.
@@ -157,22 +164,40 @@ class GnomeInput final : public InputBackend {
     });
   }
 
+  // Text goes as keys where the keymap has every character of a line; a line with any other
+  // character goes whole through the project's input-method engine, so that its characters
+  // arrive in order. Line breaks and tabs are always keys, as a person types them.
   TextOutcome post_text(std::u32string_view text) override {
     auto session = posting_session();
     if (!session) return link_.text_cut_short(0, kTextEventFailed);
     Session& s = **session;
     auto keys = keymap_of(s);
     if (!keys) return std::unexpected(TextCutShort{keys.error(), 0});
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const auto press = (*keys)->key_for_character(text[i]);
-      if (!press) {
-        // What went before is handed on before the reply says where the text stopped.
-        (void)delivered(s);
-        return std::unexpected(TextCutShort{beyond_keymap_text(text[i]), i});
+    std::size_t i = 0;
+    while (i < text.size()) {
+      const std::size_t end = std::min(text.find_first_of(U"\t\n\r", i), text.size());
+      const auto beyond = std::find_if(text.begin() + i, text.begin() + end,
+                                       [&](char32_t c) { return !(*keys)->key_for_character(c); });
+      if (beyond != text.begin() + end && end > i) {
+        // What went before is handed on before the engine commits.
+        if (!delivered(s)) return link_.text_cut_short(i, kTextEventFailed);
+        if (auto committed = commit_through_engine(text.substr(i, end - i)); !committed) {
+          return std::unexpected(TextCutShort{beyond_keymap_text(*beyond, committed.error()), i});
+        }
+        unframed_ = true;
+        i = end;
+        continue;
       }
-      const HeldKey held{InputKey{text[i]}, *press};
-      if (!press_down(s, held)) return link_.text_cut_short(i, kTextEventFailed);
-      if (!release(s, held)) return link_.text_cut_short(i, kTextEventFailed);
+      for (const std::size_t stop = std::max(end, i + 1); i < stop && i < text.size(); ++i) {
+        const auto press = (*keys)->key_for_character(text[i]);
+        if (!press) {
+          (void)delivered(s);
+          return std::unexpected(TextCutShort{no_key_text(InputKey{text[i]}), i});
+        }
+        const HeldKey held{InputKey{text[i]}, *press};
+        if (!press_down(s, held)) return link_.text_cut_short(i, kTextEventFailed);
+        if (!release(s, held)) return link_.text_cut_short(i, kTextEventFailed);
+      }
     }
     if (!delivered(s)) return link_.text_cut_short(text.size(), kTextEventFailed);
     return {};
@@ -274,19 +299,46 @@ class GnomeInput final : public InputBackend {
 
   std::unexpected<std::string> failed(std::string_view fallback) const { return link_.failed(fallback); }
 
+  // A killed server's engine may have left IBus on the project's engine; a helper started now
+  // gives the user's back before anything is typed.
+  void give_back_an_engine_left_switched() {
+    auto paths = engine_state_paths(std::getenv("XDG_RUNTIME_DIR"));
+    std::error_code error;
+    if (!paths || !std::filesystem::exists(paths->state, error)) return;
+    auto program = find_engine_program();
+    if (!program) return;
+    if (auto started = ImeEngineClient::start(*program)) engine_ = std::move(*started);
+  }
+
+  // The engine helper starts on first need and lasts for the process; one that failed to
+  // start is tried again at the next text.
+  std::expected<void, std::string> commit_through_engine(std::u32string_view text) {
+    if (!engine_) {
+      auto program = find_engine_program();
+      if (!program) return std::unexpected(program.error());
+      auto started = ImeEngineClient::start(*program);
+      if (!started) return std::unexpected(started.error());
+      engine_ = std::move(*started);
+    }
+    std::string utf8;
+    for (char32_t c : text) append_utf8(c, utf8);
+    return engine_->commit(utf8);
+  }
+
   linux_shared::InputLink<Connection> link_;
   PointerLocation location_;
   unsigned buttons_ = 0;
-  linux_shared::HeldKeys<HeldKey> held_;
+  HeldKeys<HeldKey> held_;
   bool unframed_ = false;  // events went out since the compositor's last frame
+  std::unique_ptr<ImeEngineClient> engine_;
 };
 
 }  // namespace
 
-std::string beyond_keymap_text(char32_t c) {
+std::string beyond_keymap_text(char32_t c, std::string_view engine_failure) {
   return "cannot type " + character_name(c) +
-         ": no key of the current keyboard layout types it, and text beyond the layout needs the "
-         "input-method engine of zelvan-desktop, which this build does not have";
+         ": no key of the current keyboard layout types it, and the input-method engine of "
+         "zelvan-desktop could not commit it: " + std::string(engine_failure);
 }
 
 std::expected<std::unique_ptr<InputBackend>, std::string> open_gnome_input(std::shared_ptr<Connection> connection) {

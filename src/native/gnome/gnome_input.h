@@ -6,15 +6,16 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "native/desktop.h"
 #include "native/gnome/gnome_connection.h"
 
 namespace zelvan::gnome {
 
-// "cannot type {character}: ..." for text beyond the keymap while no input-method engine
-// commits it.
-std::string beyond_keymap_text(char32_t c);
+// "cannot type {character}: ..." for text beyond the keymap that the input-method engine
+// could not commit, with the engine's reason.
+std::string beyond_keymap_text(char32_t c, std::string_view engine_failure);
 
 std::expected<std::unique_ptr<InputBackend>, std::string> open_gnome_input(std::shared_ptr<Connection> connection);
 
