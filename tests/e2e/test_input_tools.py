@@ -147,16 +147,17 @@ class InputToolsOnGnome(InputTools, unittest.TestCase):
     backend = Gnome()
 
     def test_type_unicode_text(self):
-        # Characters on the layout go as keys; the rest needs the input-method engine, which
-        # this build lacks: the text stops there, and says so.
+        # Characters on the layout go as keys; a line with any other character goes whole
+        # through the input-method engine, which IBus answers only for its own user: this
+        # server runs as another, so nothing of the line is typed, and the reply says why.
         self.assertEqual(self.server.text("type", text="Hello, GNOME!\n"), "sent 14 characters, but no window is "
                          "known to have keyboard focus to receive them")
         self.assertEqual(typed_text(self.probe.received()), "Hello, GNOME!\n")
         self.assertEqual(self.server.error("type", text="ab é"), "simulating input failed: (cannot type U+00E9 "
-                         "(\"é\"): no key of the current keyboard layout types it, and text beyond the layout needs "
-                         "the input-method engine of zelvan-desktop, which this build does not have) after 3 of 4 "
-                         "characters")
-        self.assertEqual(typed_text(self.probe.received()), "ab ")
+                         "(\"é\"): no key of the current keyboard layout types it, and the input-method engine of "
+                         "zelvan-desktop could not commit it: IBus is not running in this session (no ibus-daemon "
+                         "answers): text beyond the keyboard layout needs it)")
+        self.assertEqual(typed_text(self.probe.received()), "")
         self.assert_nothing_held()
 
     def test_ascii_text_arrives_byte_exact_in_foot(self):
