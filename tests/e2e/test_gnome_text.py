@@ -27,8 +27,9 @@ class ServerTextThroughTheEngine(gnome_setup.SetUpSessionTest):
         self.session.window(gtk.title, focused=True)
         server = self.start_server()
         typed = ""
-        # Keys alone, the engine alone, and both in one call.
-        for text in ("plain ascii ", "안녕하세요 café 😀", " Ünïcödé ✓ 中文 and more"):
+        # Keys alone, the engine alone, both in one call, and a text of several commits.
+        long_line = "가나다라마바사아자차카타파하" * 5
+        for text in ("plain ascii ", "안녕하세요 café 😀", " Ünïcödé ✓ 中文 and more", long_line):
             self.assertEqual(server.text("type", text=text), f"typed {len(text)} characters")
             self.assert_user_engine_back()
             typed += text
