@@ -1,7 +1,7 @@
 """The GNOME back end on a headless GNOME Shell: screenshots through mutter's screen cast, the
 permissions report, the refusals (permanent delete, the window tools without the extension),
 and the shell restarted between requests. The pointer and keyboard tools are in
-test_input_tools.py (`-k Gnome`)."""
+test_gnome_input.py."""
 
 import json
 import unittest

@@ -1,13 +1,13 @@
 """The pointer and keyboard tools through the server, as a window of each back end receives
-them (an XCB client on Xvfb, an xdg-shell client and foot on a headless sway and on a headless
-GNOME Shell); nothing stays held after each call or once input ends. One back end alone:
-`-k X11`, `-k Wayland` or `-k Gnome`."""
+them (an XCB client on Xvfb, an xdg-shell client and foot on a headless sway; GNOME's in
+test_gnome_input.py, so that its slower sessions run beside these); nothing stays held after
+each call or once input ends. One back end alone: `-k X11` or `-k Wayland`."""
 
 import unittest
 
 import wsession
 import xsession
-from input_adapters import NOTHING_HELD, Button, Gnome, Key, Motion, Scroll, Wayland, X11, typed_text
+from input_adapters import NOTHING_HELD, Button, Key, Motion, Scroll, Wayland, X11, typed_text
 from xsession import McpServer
 
 KEYSYM = {"Shift_L": 0xFFE1, "Control_L": 0xFFE3, "Super_L": 0xFFEB}
@@ -141,33 +141,6 @@ class InputToolsOnWayland(InputTools, unittest.TestCase):
 
 class ReplyFollowsTheFocusOnWayland(ReplyFollowsTheFocus, unittest.TestCase):
     backend = Wayland()
-
-
-class InputToolsOnGnome(InputTools, unittest.TestCase):
-    backend = Gnome()
-
-    def test_type_unicode_text(self):
-        # Characters on the layout go as keys; a line with any other character goes whole
-        # through the input-method engine, which IBus answers only for its own user: this
-        # server runs as another, so nothing of the line is typed, and the reply says why.
-        self.assertEqual(self.server.text("type", text="Hello, GNOME!\n"), "sent 14 characters, but no window is "
-                         "known to have keyboard focus to receive them")
-        self.assertEqual(typed_text(self.probe.received()), "Hello, GNOME!\n")
-        self.assertEqual(self.server.error("type", text="ab é"), "simulating input failed: (cannot type U+00E9 "
-                         "(\"é\"): no key of the current keyboard layout types it, and the input-method engine of "
-                         "zelvan-desktop could not commit it: IBus is not running in this session (no ibus-daemon "
-                         "answers): text beyond the keyboard layout needs it)")
-        self.assertEqual(typed_text(self.probe.received()), "")
-        self.assert_nothing_held()
-
-    def test_ascii_text_arrives_byte_exact_in_foot(self):
-        text = "echo 'zelvan' | tr a-z A-Z; exit 0\n"
-        foot = wsession.Foot(self.session)
-        self.addCleanup(foot.stop)
-        # foot takes the focus from the probe once it maps its window.
-        self.probe.raw.wait_for(lambda e: e["type"] == "focus_out", 30)
-        self.server.text("type", text=text)
-        self.assertEqual(foot.wait_for_text(text.encode()), text.encode())
 
 
 class TypingWithoutFocusOnX11(unittest.TestCase):
