@@ -40,15 +40,20 @@ for library in "${libraries[@]}"; do
   [[ "$depends" == *" $library "* ]] || fail "Depends lacks $library: $depends"
 done
 
-# Exactly the server, its manual page, the README and the notes in docs/: nothing from
-# bench/, tests/ or fuzz/.
+# Exactly the server, its manual page, the copyright file, the README and the notes in docs/:
+# nothing from bench/, tests/ or fuzz/.
 files="$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ { print substr($6, 2) }' | sort)"
 expected="$({
   printf '%s\n' /usr/bin/zelvan-desktop /usr/share/man/man1/zelvan-desktop.1.gz \
-    /usr/share/doc/zelvan-desktop/README.md
+    /usr/share/doc/zelvan-desktop/copyright /usr/share/doc/zelvan-desktop/README.md
   find docs -name '*.md' | sed 's|^|/usr/share/doc/zelvan-desktop/|'
 } | sort)"
 [ "$files" = "$expected" ] || fail "the package holds"$'\n'"$files"$'\n'"instead of"$'\n'"$expected"
+
+# The copyright file holds the whole of LICENSE, the MIT license.
+copyright="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/zelvan-desktop/copyright)"
+[[ "$copyright" == *"$(cat LICENSE)"* ]] || fail "the copyright file does not hold LICENSE"
+head -n 1 LICENSE | grep -qx 'MIT License' || fail "LICENSE is no MIT license"
 
 # The manual page names this version and formats without a warning.
 page="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/zelvan-desktop.1.gz | gunzip)"
@@ -99,6 +104,7 @@ fi
 python3 tests/package/installed_session.py "$binary" "$version"
 ruby -c packaging/homebrew/zelvan-desktop.rb >/dev/null
 ruby tests/package/formula_check.rb packaging/homebrew/zelvan-desktop.rb README.md "$binary" "$version"
+ruby tests/package/formula_check_test.rb packaging/homebrew/zelvan-desktop.rb README.md "$binary" "$version"
 
 if $installed; then
   trap - EXIT

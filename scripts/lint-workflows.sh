@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Validates every workflow file in .github/workflows against the schema of GitHub workflow files
-# with @action-validator/cli, installed from its lock file into tests/workflows/node_modules when
-# missing or older than the lock. These machines cannot run the workflows, so this is the check
-# they get here. Skips with a message only when npm cannot reach its registry.
+# Checks the hosted CI workflow's macOS rules (tests/workflows/ci_rules.rb: what the macOS jobs
+# install, the runners, live capture out of the gating steps, the universal build; its test
+# breaks each rule in a copy), then validates every workflow file in .github/workflows against
+# the schema of GitHub workflow files with @action-validator/cli, installed from its lock file
+# into tests/workflows/node_modules when missing or older than the lock. These machines cannot run the workflows, so this is the check
+# they get here. The schema check skips with a message only when npm cannot reach its registry.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+ruby tests/workflows/ci_rules.rb .github/workflows/ci.yml .
+ruby tests/workflows/ci_rules_test.rb .github/workflows/ci.yml .
 
 tools=tests/workflows
 marker="$tools/node_modules/.package-lock.json"

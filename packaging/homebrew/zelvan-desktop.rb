@@ -5,17 +5,21 @@
 # (`shasum -a 256 zelvan-desktop-VERSION.tar.gz`). Such a tarball is what
 # `git archive --prefix=zelvan-desktop-VERSION/ -o zelvan-desktop-VERSION.tar.gz vVERSION` makes.
 class ZelvanDesktop < Formula
-  desc "Desktop-control MCP server for AI assistants: screenshots, mouse, keyboard, windows"
+  desc "Desktop-control MCP server: screenshots, mouse, keyboard and windows"
   homepage "https://zelvan-desktop.invalid/"
   url "https://zelvan-desktop.invalid/releases/zelvan-desktop-0.1.0.tar.gz"
   sha256 "0000000000000000000000000000000000000000000000000000000000000000"
+  license "MIT"
 
   # The same as the README's macOS build section.
   depends_on "cmake" => :build
   depends_on "ninja" => :build
-  depends_on "pkg-config" => :build
+  depends_on "pkgconf" => :build
   depends_on "libdeflate"
-  depends_on :macos
+  # The build targets macOS 14 (CMAKE_OSX_DEPLOYMENT_TARGET); on 13 the binary dies at launch.
+  depends_on macos: :sonoma
+
+  uses_from_macos "zlib"
 
   def install
     system "cmake", "-S", ".", "-B", "build", "-G", "Ninja",
@@ -34,12 +38,12 @@ class ZelvanDesktop < Formula
   end
 
   test do
-    # Both run the binary from an argument vector; neither needs a permission.
-    assert_equal "zelvan-desktop #{version}\n", Utils.safe_popen_read(bin/"zelvan-desktop", "--version")
+    # Neither needs a permission.
+    assert_equal "zelvan-desktop #{version}\n", shell_output("#{bin}/zelvan-desktop --version")
 
     request = '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18",' \
               '"capabilities":{},"clientInfo":{"name":"brew-test","version":"1"}}}'
-    output = Utils.safe_popen_write(bin/"zelvan-desktop") { |pipe| pipe.puts request }
+    output = pipe_output("#{bin}/zelvan-desktop", "#{request}\n", 0)
     reply = JSON.parse(output.lines.first)
     assert_equal 1, reply["id"]
     assert_equal({ "name" => "zelvan-desktop", "version" => version.to_s }, reply["result"]["serverInfo"])

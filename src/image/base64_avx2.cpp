@@ -1,6 +1,9 @@
 // Base64 with AVX2, 24 bytes into 32 characters a step: a byte shuffle and two multiplies
 // split each group of three bytes into four 6-bit values, and one shuffle of offsets turns
 // the values into the alphabet's characters.
+// A universal macOS build compiles this file for each of its slices; only the x86-64 one has
+// these kernels.
+#if defined(__x86_64__)
 #include <immintrin.h>
 
 #include "image/base64_kernels.h"
@@ -45,3 +48,5 @@ std::size_t encode_groups_avx2(const std::uint8_t* in, std::size_t n, char* out)
 }
 
 }  // namespace zelvan::base64_detail
+
+#endif  // defined(__x86_64__)

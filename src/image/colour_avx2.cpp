@@ -1,4 +1,7 @@
 // Four pixels at a time: one byte shuffle picks red, green and blue in order.
+// A universal macOS build compiles this file for each of its slices; only the x86-64 one has
+// these kernels.
+#if defined(__x86_64__)
 #include <immintrin.h>
 
 #include <cstring>
@@ -24,3 +27,5 @@ void rgb_row_avx2(const std::uint8_t* in, std::size_t pixels, PixelOrder order,
 }
 
 }  // namespace zelvan::colour_detail
+
+#endif  // defined(__x86_64__)

@@ -2,11 +2,23 @@
 // x86-64, an AVX2 one that gives the same bytes; the choice is made at run time.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 
 namespace zelvan {
 
 enum class Kernel { portable, avx2 };
+
+// A named integer the system reports about the processor (sysctlbyname on Apple systems), or
+// nothing when it has no such name.
+using ProcessorFlagReader = std::function<std::optional<std::int64_t>(const char* name)>;
+
+// Whether macOS reports AVX2 as usable: "hw.optional.avx2_0" is 1 when the processor has it
+// and the system keeps its registers. Intel Macs ask this; other x86-64 systems ask the
+// compiler's CPU check.
+bool avx2_reported(const ProcessorFlagReader& read);
 
 // The kernels this processor can run, portable first.
 std::span<const Kernel> available_kernels();

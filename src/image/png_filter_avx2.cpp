@@ -1,5 +1,8 @@
 // The PNG row filter, 32 bytes at a time: the four candidates and the five sums in one pass,
 // Paeth's distances in 16-bit lanes.
+// A universal macOS build compiles this file for each of its slices; only the x86-64 one has
+// these kernels.
+#if defined(__x86_64__)
 #include <immintrin.h>
 
 #include <cstdlib>
@@ -111,3 +114,5 @@ void filter_row_avx2(const std::uint8_t* raw, const std::uint8_t* prior, std::si
 }
 
 }  // namespace zelvan::png_filter_detail
+
+#endif  // defined(__x86_64__)

@@ -1,5 +1,8 @@
 // The AVX2 kernels of the tent resampler: eight float lanes, multiplications and additions
 // kept apart (no fused multiply-add), rounding as the portable kernel rounds.
+// A universal macOS build compiles this file for each of its slices; only the x86-64 one has
+// these kernels.
+#if defined(__x86_64__)
 #include <immintrin.h>
 
 #include <cstring>
@@ -103,3 +106,5 @@ void horizontal_avx2(const float* row, const HorizontalPass& pass, std::uint8_t*
 }
 
 }  // namespace zelvan::resample_detail
+
+#endif  // defined(__x86_64__)

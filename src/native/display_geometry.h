@@ -14,6 +14,11 @@ namespace zelvan {
 DisplayInfo display_geometry(double x, double y, double width, double height,
                              std::uint64_t mode_pixel_width);
 
+// The same with the scale factor given, for a system whose display mode has its own width in
+// points (it differs from the bounds' width on a rotated display).
+DisplayInfo scaled_display_geometry(double x, double y, double width, double height,
+                                    float scale_factor);
+
 // "Unknown Monitor {id}": the name of a display the system gives no name for.
 std::string fallback_display_name(std::uint32_t display_id);
 

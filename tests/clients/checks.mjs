@@ -49,6 +49,12 @@ export function checkCatalogue(tools) {
 // DISPLAY; without one, the window and display tools fail with their connection texts.
 export const desktopReachable = process.platform === "darwin" || Boolean(process.env.DISPLAY);
 
+// On macOS the desktop is always there, but a hosted runner's virtual machine may refuse a
+// capture or never answer it: the tools that capture or list windows are called only where
+// ZELVAN_LIVE_DESKTOP=1 asks for them (the hosted workflow's non-gating step, a Mac at hand).
+export const liveDesktopToolsOff = process.platform === "darwin" && process.env.ZELVAN_LIVE_DESKTOP !== "1";
+export const LIVE_DESKTOP_TOOLS_OFF = "capture and window listing are off on macOS without ZELVAN_LIVE_DESKTOP=1";
+
 // A failure that only says no desktop could be reached, accepted while none is; on macOS, one
 // that says Screen Recording is missing, which a hosted runner may not grant.
 export function isNoDesktop(text) {

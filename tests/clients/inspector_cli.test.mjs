@@ -6,7 +6,8 @@ import { execFile } from "node:child_process";
 import { dirname } from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { checkCatalogue, checkPermissionsReport, checkScreenshot, checkWindowList, isNoDesktop } from "./checks.mjs";
+import { LIVE_DESKTOP_TOOLS_OFF, checkCatalogue, checkPermissionsReport, checkScreenshot, checkWindowList, isNoDesktop,
+  liveDesktopToolsOff } from "./checks.mjs";
 
 const binary = process.argv[2];
 assert.ok(binary, "usage: node inspector_cli.test.mjs BINARY");
@@ -47,11 +48,13 @@ test("tools/call permissions", async () => {
 });
 
 test("tools/call list_windows", async (t) => {
+  if (liveDesktopToolsOff) return t.skip(LIVE_DESKTOP_TOOLS_OFF);
   const { output } = await inspect("--method", "tools/call", "--tool-name", "list_windows");
   if (checkWindowList(output) === undefined) t.skip("no desktop reachable, or no Screen Recording on macOS");
 });
 
 test("tools/call screenshot", async (t) => {
+  if (liveDesktopToolsOff) return t.skip(LIVE_DESKTOP_TOOLS_OFF);
   const { output } = await inspect("--method", "tools/call", "--tool-name", "screenshot", "--tool-arg", "display=0");
   if (checkScreenshot(output) === undefined) t.skip("no desktop reachable, or no Screen Recording on macOS");
 });

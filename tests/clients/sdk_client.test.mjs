@@ -5,7 +5,8 @@ import { after, before, test } from "node:test";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport, getDefaultEnvironment } from "@modelcontextprotocol/sdk/client/stdio.js";
 import { ErrorCode, LATEST_PROTOCOL_VERSION, McpError } from "@modelcontextprotocol/sdk/types.js";
-import { checkCatalogue, checkPermissionsReport, checkScreenshot, checkWindowList, isNoDesktop } from "./checks.mjs";
+import { LIVE_DESKTOP_TOOLS_OFF, checkCatalogue, checkPermissionsReport, checkScreenshot, checkWindowList, isNoDesktop,
+  liveDesktopToolsOff } from "./checks.mjs";
 
 const binary = process.argv[2];
 assert.ok(binary, "usage: node sdk_client.test.mjs BINARY");
@@ -68,6 +69,7 @@ test("permissions reports both permissions on this OS", async () => {
 const expectedWindow = process.env.ZELVAN_EXPECT_WINDOW;
 
 test("list_windows answers a window list", async (t) => {
+  if (liveDesktopToolsOff) return t.skip(LIVE_DESKTOP_TOOLS_OFF);
   const windows = checkWindowList(await client.callTool({ name: "list_windows", arguments: {} }));
   if (windows === undefined) return t.skip("no desktop reachable, or no Screen Recording on macOS");
   if (!expectedWindow) return;
@@ -78,6 +80,7 @@ test("list_windows answers a window list", async (t) => {
 });
 
 test("screenshot decodes as a PNG of the size it reports", async (t) => {
+  if (liveDesktopToolsOff) return t.skip(LIVE_DESKTOP_TOOLS_OFF);
   const shot = checkScreenshot(await client.callTool({ name: "screenshot", arguments: {} }));
   if (shot === undefined) return t.skip("no desktop reachable, or no Screen Recording on macOS");
   assert.equal(shot.info.display, 0);

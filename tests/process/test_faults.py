@@ -47,6 +47,24 @@ def peak_kib(pid):
     return soak.rss_kib(pid, "VmHWM")
 
 
+def memory_limit_kib(limit_kib):
+    """A memory check's limit. Where /proc exists (Linux) it stands as written: the server
+    starts at about 2.5 MB there. On macOS the server starts larger, having loaded AppKit and
+    connected to the window server, so the limit is the same amount above the size a server
+    has once it has answered a ping."""
+    if os.path.exists("/proc/self/status"):
+        return limit_kib
+    server = subprocess.Popen([BINARY], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    server.stdin.write(b'{"id":1,"method":"ping"}\n')
+    server.stdin.flush()
+    server.stdout.readline()
+    start_kib = soak.rss_kib(server.pid)
+    server.stdin.close()
+    server.wait(timeout=30)
+    server.stdout.close()
+    return start_kib + limit_kib
+
+
 class HugeInput(unittest.TestCase):
     def test_a_200_megabyte_line_gets_one_error_and_the_session_goes_on(self):
         blob = b"a" * (200 << 20)
@@ -60,7 +78,7 @@ class HugeInput(unittest.TestCase):
             server = subprocess.Popen([BINARY], stdin=zeros, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.assertEqual(server.stdout.readline(), TOO_LONG)
         time.sleep(1)  # a few hundred megabytes of zeros go by
-        self.assertLess(peak_kib(server.pid), 64 * 1024)
+        self.assertLess(peak_kib(server.pid), memory_limit_kib(64 * 1024))
         server.terminate()
         self.assertEqual(server.wait(timeout=10), 0)
         server.stdout.close()
@@ -90,6 +108,7 @@ class MemoryOfLargeRequests(unittest.TestCase):
         self.addCleanup(server.wait, 30)
         self.addCleanup(server.stdin.close)
         # About 27,000 tools/list replies of 3 KB each: 80 MB if the batch were answered whole.
+        limit = memory_limit_kib(48 * 1024)
         lists = b"[" + b",".join([b'{"id":1,"method":"tools/list"}'] * 27_000) + b"]\n"
         huge_line = b'{"id":1,"method":"ping","params":{"blob":"' + b"a" * (200 << 20) + b'"}}\n'
         for request in (lists, huge_line):
@@ -98,7 +117,7 @@ class MemoryOfLargeRequests(unittest.TestCase):
             server.stdin.flush()
             server.stdout.readline()
             self.assertEqual(server.stdout.readline(), PING_REPLY % 1)
-            self.assertLess(peak_kib(server.pid), 48 * 1024, "a large request held its replies")
+            self.assertLess(peak_kib(server.pid), limit, "a large request held its replies")
 
 
 class InvalidUtf8LateInASession(unittest.TestCase):

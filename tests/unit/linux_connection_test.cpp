@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "native/held_keys.h"
 #include "native/linux/shared/display_generation.h"
-#include "native/linux/shared/held_keys.h"
 #include "native/linux/shared/input_link.h"
 #include "native/linux/shared/reconnecting_connection.h"
 #include "native/linux/shared/timed_connect.h"

@@ -1,6 +1,7 @@
 // Capture: one image of a display through ScreenCaptureKit's screenshot call (macOS 14, the
-// oldest system the build targets); its bytes are described as B,G,R,X rows and read where the
-// system left them.
+// oldest system the build targets), in sRGB; its bytes are described as B,G,R,X rows and read
+// where the system left them. Also ScreenCaptureKit's own word on whether this process may
+// capture.
 #import <Foundation/Foundation.h>
 #import <ScreenCaptureKit/ScreenCaptureKit.h>
 #include <CoreGraphics/CoreGraphics.h>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -30,32 +32,30 @@ constexpr const char* kNoImage = "Failed to copy data";
 constexpr double kCaptureTimeoutSeconds = 10.0;
 constexpr std::int64_t kPollNanoseconds = 5 * static_cast<std::int64_t>(NSEC_PER_MSEC);
 
-// Where a completion handler leaves the captured image for the request thread. The handler
-// shares ownership, so one that fires after the wait has given up still finds the slot, sees
-// that it is closed and keeps nothing.
-class ImageSlot {
+// Where a completion handler leaves its answer for the request thread. The handler shares
+// ownership, so one that fires after the wait has given up still finds the slot, sees that it
+// is closed and keeps nothing.
+template <typename Answer>
+class HandlerSlot {
  public:
-  ImageSlot() = default;
-  ImageSlot(const ImageSlot&) = delete;
-  ImageSlot& operator=(const ImageSlot&) = delete;
-  ~ImageSlot() {
-    if (image_ != nullptr) CGImageRelease(image_);
-  }
+  HandlerSlot() = default;
+  HandlerSlot(const HandlerSlot&) = delete;
+  HandlerSlot& operator=(const HandlerSlot&) = delete;
 
   // From a completion handler, on whichever queue the system chose. The first delivery wins.
-  void deliver(CGImageRef image) {
+  void deliver(Answer answer) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       if (closed_) return;
       closed_ = true;
-      image_ = image != nullptr ? CGImageRetain(image) : nullptr;
+      answer_ = std::move(answer);
     }
     dispatch_semaphore_signal(delivered_);
   }
 
-  // The delivered image, owned by the caller, or null after a failure or the timeout. The
-  // main run loop keeps turning meanwhile, in case the system answers on the main queue.
-  CGImageRef wait_and_take(double timeout_seconds) {
+  // The delivered answer, or nothing after the timeout. The main run loop keeps turning
+  // meanwhile, in case the system answers on the main queue.
+  std::optional<Answer> wait_and_take(double timeout_seconds) {
     const CFAbsoluteTime deadline = CFAbsoluteTimeGetCurrent() + timeout_seconds;
     const bool on_main_thread = [NSThread isMainThread];
     while (dispatch_semaphore_wait(delivered_, dispatch_time(DISPATCH_TIME_NOW, kPollNanoseconds)) !=
@@ -65,17 +65,17 @@ class ImageSlot {
     }
     const std::lock_guard<std::mutex> lock(mutex_);
     closed_ = true;
-    CGImageRef image = image_;
-    image_ = nullptr;
-    return image;
+    return std::exchange(answer_, std::nullopt);
   }
 
  private:
   std::mutex mutex_;
-  CGImageRef image_ = nullptr;
+  std::optional<Answer> answer_;
   bool closed_ = false;
   dispatch_semaphore_t delivered_ = dispatch_semaphore_create(0);
 };
+
+using ImageSlot = HandlerSlot<CFOwned<CGImageRef>>;
 
 std::size_t pixels_of(NSInteger points, float scale) {
   return static_cast<std::size_t>(std::lround(std::max(0.0, static_cast<double>(points) * scale)));
@@ -96,7 +96,7 @@ void request_screenshot(CGDirectDisplayID display_id, std::shared_ptr<ImageSlot>
       }
     }
     if (display == nil) {
-      slot->deliver(nullptr);
+      slot->deliver(CFOwned<CGImageRef>());
       return;
     }
     SCContentFilter* filter = [[SCContentFilter alloc] initWithDisplay:display excludingWindows:@[]];
@@ -105,30 +105,37 @@ void request_screenshot(CGDirectDisplayID display_id, std::shared_ptr<ImageSlot>
     configuration.height = pixels_of(display.height, filter.pointPixelScale);
     configuration.showsCursor = NO;
     configuration.pixelFormat = kCVPixelFormatType_32BGRA;
+    // The PNG carries no colour profile, so its pixels must be sRGB already; a Display P3 frame
+    // would show wrong colours.
+    configuration.colorSpaceName = kCGColorSpaceSRGB;
     [SCScreenshotManager captureImageWithFilter:filter
                                   configuration:configuration
                               completionHandler:^(CGImageRef image, NSError* capture_error) {
                                 (void)capture_error;
-                                slot->deliver(image);
+                                slot->deliver(CFOwned<CGImageRef>(
+                                    image != nullptr ? CGImageRetain(image) : nullptr));
                               }];
   }];
 }
 
 // An owned image of what the display shows, or null.
-CGImageRef copy_display_image(CGDirectDisplayID display_id) {
+CFOwned<CGImageRef> copy_display_image(CGDirectDisplayID display_id) {
   const auto slot = std::make_shared<ImageSlot>();
   request_screenshot(display_id, slot);
-  return slot->wait_and_take(kCaptureTimeoutSeconds);
+  std::optional<CFOwned<CGImageRef>> image = slot->wait_and_take(kCaptureTimeoutSeconds);
+  return image ? std::move(*image) : CFOwned<CGImageRef>();
 }
 
-bool is_rgb(CGColorSpaceRef space) {
-  return space != nullptr && CGColorSpaceGetModel(space) == kCGColorSpaceModelRGB;
+bool is_srgb(CGColorSpaceRef space) {
+  if (space == nullptr) return false;
+  const CFOwned<CFStringRef> name(CGColorSpaceCopyName(space));
+  return name && CFEqual(name.get(), kCGColorSpaceSRGB);
 }
 
-// B, G, R, A in memory: 8-bit RGB components in 32-bit little-endian words whose high byte is
-// alpha or padding.
+// B, G, R, A in memory: 8-bit sRGB components in 32-bit little-endian words whose high byte
+// is alpha or padding.
 bool has_bgra_layout(CGImageRef image) {
-  if (!is_rgb(CGImageGetColorSpace(image))) return false;
+  if (!is_srgb(CGImageGetColorSpace(image))) return false;
   if (CGImageGetBitsPerComponent(image) != 8 || CGImageGetBitsPerPixel(image) != 32) return false;
   if (CGImageGetByteOrderInfo(image) != kCGImageByteOrder32Little) return false;
   const CGImageAlphaInfo alpha = CGImageGetAlphaInfo(image);
@@ -136,20 +143,16 @@ bool has_bgra_layout(CGImageRef image) {
          alpha == kCGImageAlphaNoneSkipFirst;
 }
 
-// An image of any other layout is drawn into a bitmap of the B,G,R,A layout, in its own colour
-// space when that is RGB so that the colours are not converted; the bitmap owns the capture.
+// An image of any other layout or colour space is drawn into an sRGB bitmap of the B,G,R,A
+// layout, which converts its colours; the bitmap owns the capture.
 std::expected<CapturedImage, std::string> pack_redrawn(CGImageRef image, std::uint32_t width,
                                                        std::uint32_t height) {
-  CGColorSpaceRef space = CGImageGetColorSpace(image);
-  CFOwned<CGColorSpaceRef> device_rgb;
-  if (!is_rgb(space)) {
-    device_rgb.reset(CGColorSpaceCreateDeviceRGB());
-    space = device_rgb.get();
-  }
+  const CFOwned<CGColorSpaceRef> srgb(CGColorSpaceCreateWithName(kCGColorSpaceSRGB));
+  if (!srgb) return std::unexpected(kNoImage);
   const std::uint32_t bitmap_info = static_cast<std::uint32_t>(kCGImageAlphaPremultipliedFirst) |
                                     static_cast<std::uint32_t>(kCGImageByteOrder32Little);
   auto context = std::make_shared<CFOwned<CGContextRef>>(
-      CGBitmapContextCreate(nullptr, width, height, 8, 0, space, bitmap_info));
+      CGBitmapContextCreate(nullptr, width, height, 8, 0, srgb.get(), bitmap_info));
   if (!*context) return std::unexpected(kNoImage);
   CGContextDrawImage(context->get(), CGRectMake(0, 0, width, height), image);
   const auto* bytes = static_cast<const std::uint8_t*>(CGBitmapContextGetData(context->get()));
@@ -184,9 +187,20 @@ std::expected<CapturedImage, std::string> pack_image(CGImageRef image) {
 
 std::expected<CapturedImage, std::string> capture_display(std::uint32_t display_id) {
   @autoreleasepool {
-    const CFOwned<CGImageRef> image(copy_display_image(display_id));
+    const CFOwned<CGImageRef> image = copy_display_image(display_id);
     if (!image) return std::unexpected(kNoImage);
     return pack_image(image.get());
+  }
+}
+
+bool screen_capture_content_shared() {
+  @autoreleasepool {
+    const auto slot = std::make_shared<HandlerSlot<bool>>();
+    [SCShareableContent
+        getShareableContentWithCompletionHandler:^(SCShareableContent* content, NSError* error) {
+          slot->deliver(content != nil && error == nil);
+        }];
+    return slot->wait_and_take(kCaptureTimeoutSeconds).value_or(false);
   }
 }
 

@@ -8,15 +8,18 @@
 
 #include "native/display_geometry.h"
 #include "native/macos/cf_owned.h"
+#include "native/macos/display_scale.h"
 #include "native/macos/macos_services.h"
 
 namespace zelvan::macos {
 namespace {
 
-// 0 when the display reports no current mode, which makes its scale factor 0.
-std::uint64_t current_mode_pixel_width(CGDirectDisplayID display_id) {
+// The current mode's pixels per point; 0 when the display reports no current mode.
+float current_mode_scale(CGDirectDisplayID display_id) {
   const CFOwned<CGDisplayModeRef> mode(CGDisplayCopyDisplayMode(display_id));
-  return mode ? CGDisplayModeGetPixelWidth(mode.get()) : 0;
+  if (!mode) return mode_scale_factor(0, 0);
+  return mode_scale_factor(CGDisplayModeGetPixelWidth(mode.get()),
+                           CGDisplayModeGetWidth(mode.get()));
 }
 
 // The localized name of the screen whose NSScreenNumber is the display. A screen without a
@@ -59,8 +62,8 @@ std::expected<std::vector<DisplayInfo>, std::string> list_displays() {
   for (std::size_t index = 0; index < ids->size(); ++index) {
     const CGDirectDisplayID display_id = (*ids)[index];
     const CGRect bounds = CGDisplayBounds(display_id);
-    DisplayInfo info = display_geometry(bounds.origin.x, bounds.origin.y, bounds.size.width,
-                                        bounds.size.height, current_mode_pixel_width(display_id));
+    DisplayInfo info = scaled_display_geometry(bounds.origin.x, bounds.origin.y, bounds.size.width,
+                                               bounds.size.height, current_mode_scale(display_id));
     info.name = display_name(display_id);
     info.index = index;
     info.is_primary = CGDisplayIsMain(display_id) != 0;

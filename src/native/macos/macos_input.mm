@@ -19,10 +19,12 @@
 #include <vector>
 
 #include "common/numeric.h"
+#include "native/held_keys.h"
 #include "native/macos/cf_owned.h"
 #include "native/macos/event_payloads.h"
 #include "native/macos/key_code_search.h"
 #include "native/macos/key_codes.h"
+#include "native/macos/key_strokes.h"
 #include "native/macos/macos_services.h"
 #include "native/macos/modifier_flags.h"
 #include "native/permissions.h"
@@ -44,16 +46,9 @@ void set_keyboard_type(CGEventRef event) {
   }
 }
 
-void stamp_and_post(CGEventRef event, std::uint64_t flags) {
+void post_with_flags(CGEventRef event, std::uint64_t flags) {
   CGEventSetFlags(event, static_cast<CGEventFlags>(flags));
   CGEventPost(kCGHIDEventTap, event);
-}
-
-PostOutcome stamp_and_post(const CFOwned<CGEventRef>& event, const KeyboardState& keyboard,
-                           const char* failure) {
-  if (!event) return std::unexpected(failure);
-  stamp_and_post(event.get(), modifier_flags_word(keyboard));
-  return {};
 }
 
 // The text that key `key_code` of `layout` types, with or without Shift.
@@ -87,18 +82,15 @@ std::optional<KeyTranslator> translator_of(TISInputSourceRef source) {
 
 class MacInputBackend final : public InputBackend {
  public:
-  MacInputBackend(CFOwned<CGEventSourceRef> source, CGDirectDisplayID main_display)
-      : source_(std::move(source)), main_display_(main_display) {}
+  explicit MacInputBackend(CFOwned<CGEventSourceRef> source) : source_(std::move(source)) {}
 
-  // The pointer location counts y upwards from the bottom of the main display.
+  // A fresh event carries the pointer's location in global points, y downwards from the top of
+  // the main display, whichever display has the menu bar now.
   PointerLocation pointer_location() override {
-    @autoreleasepool {
-      const NSPoint location = [NSEvent mouseLocation];
-      const auto main_height = static_cast<std::int64_t>(CGDisplayPixelsHigh(main_display_));
-      const std::int64_t y = main_height - saturating_cast<std::int32_t>(location.y);
-      return {saturating_cast<std::int32_t>(location.x),
-              saturating_cast<std::int32_t>(static_cast<double>(y))};
-    }
+    const CFOwned<CGEventRef> event(CGEventCreate(nullptr));
+    if (!event) return last_position_.value_or(PointerLocation{});
+    const CGPoint location = CGEventGetLocation(event.get());
+    return {saturating_cast<std::int32_t>(location.x), saturating_cast<std::int32_t>(location.y)};
   }
 
   unsigned pressed_buttons() override {
@@ -173,13 +165,29 @@ class MacInputBackend final : public InputBackend {
     return stamp_and_post(event, keyboard, kScrollEventFailed);
   }
 
+  // A key goes up the way it went down, even after a layout switch; a key this back end did
+  // not press goes up as its current layout has it, without a Shift of its own.
   PostOutcome post_key(const InputKey& key, bool down, const KeyboardState& keyboard) override {
-    const std::optional<std::uint16_t> code = key_code(key);
-    if (!code) return std::unexpected(kNoKeyForCharacter);
-    const CFOwned<CGEventRef> event(
-        CGEventCreateKeyboardEvent(source_.get(), static_cast<CGKeyCode>(*code), down));
-    if (event) set_keyboard_type(event.get());
-    return stamp_and_post(event, keyboard, down ? kKeyDownEventFailed : kKeyUpEventFailed);
+    std::optional<KeyStroke> stroke;
+    if (!down) {
+      if (std::optional<HeldStroke> held = held_.take_latest(key)) stroke = held->stroke;
+    }
+    if (!stroke) stroke = key_stroke(key, keyboard, down);
+    if (!stroke) return std::unexpected(kNoKeyForCharacter);
+    // Every event is made before the first goes out, so that a failure leaves no Shift down.
+    const std::vector<KeyEvent> key_events = stroke_events(*stroke, down, event_flags(keyboard));
+    std::vector<CFOwned<CGEventRef>> events;
+    for (const KeyEvent& key_event : key_events) {
+      events.emplace_back(CGEventCreateKeyboardEvent(
+          source_.get(), static_cast<CGKeyCode>(key_event.code), key_event.down));
+      if (!events.back()) return std::unexpected(down ? kKeyDownEventFailed : kKeyUpEventFailed);
+      set_keyboard_type(events.back().get());
+    }
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      post_with_flags(events[i].get(), key_events[i].flags);
+    }
+    if (down) held_.add({key, *stroke});
+    return {};
   }
 
   PostOutcome post_media_key(NamedKey key, bool down) override {
@@ -210,9 +218,10 @@ class MacInputBackend final : public InputBackend {
     return named_key_for_character(c, keyboard_layouts().translators);
   }
 
-  // Keyboard events with a Unicode string and no modifier flags; key code 0, down only. The
-  // text travels in the event's string, which the receiving application reads as the typed
-  // characters, so the layout and the input method in use are not consulted for it.
+  // Keyboard events with a Unicode string and no modifier flags; key code 0, down only (whether
+  // the system then counts key code 0 as held is for a Mac to show). The text travels in the
+  // event's string, which the receiving application reads as the typed characters, so the
+  // layout and the input method in use are not consulted for it.
   TextOutcome post_text(std::u32string_view text) override {
     const std::vector<std::u16string> strings = string_event_units(text);
     for (std::size_t i = 0; i < strings.size(); ++i) {
@@ -222,7 +231,7 @@ class MacInputBackend final : public InputBackend {
       set_keyboard_type(event.get());
       CGEventKeyboardSetUnicodeString(event.get(), static_cast<UniCharCount>(units.size()),
                                       reinterpret_cast<const UniChar*>(units.data()));
-      stamp_and_post(event.get(), 0);
+      post_with_flags(event.get(), 0);
     }
     return {};
   }
@@ -232,6 +241,43 @@ class MacInputBackend final : public InputBackend {
   KeyboardFocus keyboard_focus() override { return KeyboardFocus::window; }
 
  private:
+  // A key this back end holds down, and how it pressed it.
+  struct HeldStroke {
+    InputKey key;
+    KeyStroke stroke;
+  };
+
+  // The flags of every event: the keyboard's, and the Shift that a held stroke added.
+  std::uint64_t event_flags(const KeyboardState& keyboard) const {
+    std::uint64_t flags = modifier_flags_word(keyboard);
+    for (const HeldStroke& held : held_.in_press_order()) flags |= added_shift_flags(held.stroke);
+    return flags;
+  }
+
+  PostOutcome stamp_and_post(const CFOwned<CGEventRef>& event, const KeyboardState& keyboard,
+                             const char* failure) const {
+    if (!event) return std::unexpected(failure);
+    post_with_flags(event.get(), event_flags(keyboard));
+    return {};
+  }
+
+  // A named key's own code, or the key that types a character in the current keyboard layout,
+  // else in the ASCII-capable one; nothing when neither has the character. Going down, a
+  // character that needs Shift gets a Shift press unless one is down already.
+  std::optional<KeyStroke> key_stroke(const InputKey& key, const KeyboardState& keyboard,
+                                      bool down) const {
+    if (const NamedKey* named = std::get_if<NamedKey>(&key)) {
+      const std::optional<std::uint16_t> code = virtual_key_code(*named);
+      if (!code) return std::nullopt;
+      return named_key_stroke(*code);
+    }
+    const std::optional<KeyMatch> match =
+        find_key_in_layouts(std::get<char32_t>(key), keyboard_layouts().translators);
+    if (!match) return std::nullopt;
+    const bool shift_down = !down || (event_flags(keyboard) & kFlagShift) != 0;
+    return character_stroke(*match, shift_down);
+  }
+
   // The translators of the current keyboard layout and of the ASCII-capable one (an input
   // method such as Korean 2-Set types jamo with its letter keys). They read the layout data
   // of the two sources, which live as long as they do.
@@ -252,17 +298,10 @@ class MacInputBackend final : public InputBackend {
     return layouts;
   }
 
-  // A named key's own code, or the one that types a character in the current keyboard layout,
-  // else in the ASCII-capable one; nothing when neither has the character.
-  static std::optional<std::uint16_t> key_code(const InputKey& key) {
-    if (const NamedKey* named = std::get_if<NamedKey>(&key)) return virtual_key_code(*named);
-    return find_key_code_in_layouts(std::get<char32_t>(key), keyboard_layouts().translators);
-  }
-
   CFOwned<CGEventSourceRef> source_;
-  CGDirectDisplayID main_display_;
   // Where this back end's latest move or button event put the pointer.
   std::optional<PointerLocation> last_position_;
+  HeldKeys<HeldStroke> held_;
 };
 
 }  // namespace
@@ -273,7 +312,7 @@ std::expected<std::unique_ptr<InputBackend>, std::string> open_input() {
     return std::unexpected(
         input_permission_text("no connection could be established: (failed creating event source)"));
   }
-  return std::make_unique<MacInputBackend>(std::move(source), CGMainDisplayID());
+  return std::make_unique<MacInputBackend>(std::move(source));
 }
 
 }  // namespace zelvan::macos

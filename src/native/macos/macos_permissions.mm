@@ -1,12 +1,14 @@
-// Permissions: Screen Recording through CoreGraphics, Accessibility through the trust check of
-// ApplicationServices. Every answer is the system's own, asked afresh, though macOS answers the
-// Screen Recording check from what it decided when the process first asked.
+// Permissions: Screen Recording through CoreGraphics and, where its preflight says no,
+// ScreenCaptureKit; Accessibility through the trust check of ApplicationServices. Every answer
+// is the system's own; macOS answers the Screen Recording check from what it decided when the
+// process first asked, and ScreenCaptureKit is asked once.
 #include <ApplicationServices/ApplicationServices.h>
 #include <CoreGraphics/CoreGraphics.h>
 #include <unistd.h>
 
 #include "native/macos/cf_owned.h"
 #include "native/macos/macos_services.h"
+#include "native/macos/screen_recording_check.h"
 
 namespace zelvan::macos {
 namespace {
@@ -24,7 +26,12 @@ bool trusted_for_accessibility(bool prompt) {
 
 }  // namespace
 
-bool screen_recording_granted() { return CGPreflightScreenCaptureAccess(); }
+// One check for the process, since it keeps ScreenCaptureKit's answer.
+bool screen_recording_granted() {
+  static ScreenRecordingCheck check([] { return CGPreflightScreenCaptureAccess(); },
+                                    [] { return screen_capture_content_shared(); });
+  return check.granted();
+}
 
 bool request_screen_recording() { return CGRequestScreenCaptureAccess(); }
 
@@ -34,10 +41,10 @@ bool accessibility_granted() { return trusted_for_accessibility(false); }
 bool request_accessibility() { return trusted_for_accessibility(true); }
 
 // The window server shows other applications' window titles to a process as soon as it may
-// record the screen, while the check above keeps its first answer: titles without the check
+// record the screen, while the check above keeps its first answers: titles without the check
 // mean a grant that only a restart makes usable.
 bool screen_recording_pending_restart() {
-  if (CGPreflightScreenCaptureAccess()) return false;
+  if (screen_recording_granted()) return false;
   return shows_other_applications_titles(window_list_entries(), static_cast<std::uint32_t>(getpid()));
 }
 

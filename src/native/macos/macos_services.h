@@ -30,6 +30,9 @@ void handle_pending_notifications();
 std::expected<std::vector<std::uint32_t>, std::string> active_display_ids();
 std::expected<std::vector<DisplayInfo>, std::string> list_displays();
 std::expected<CapturedImage, std::string> capture_display(std::uint32_t display_id);
+// Whether ScreenCaptureKit hands this process the shareable content without an error: its
+// answer to whether the process may capture.
+bool screen_capture_content_shared();
 
 // The window server's on-screen list, front-most first, as read; empty when it gives none.
 std::vector<std::optional<WindowListEntry>> window_list_entries();

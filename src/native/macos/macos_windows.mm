@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "native/macos/cf_owned.h"
@@ -100,6 +102,8 @@ WindowContext window_context() {
 
 std::vector<std::optional<WindowListEntry>> window_list_entries() {
   std::vector<std::optional<WindowListEntry>> entries;
+  // Several windows share an owner: its bundle identifier is asked for once.
+  std::unordered_map<std::int64_t, std::string> bundle_ids;
   const CFOwned<CFArrayRef> list(CGWindowListCopyWindowInfo(
       kCGWindowListOptionOnScreenOnly | kCGWindowListExcludeDesktopElements, kCGNullWindowID));
   if (!list) return entries;
@@ -111,7 +115,13 @@ std::vector<std::optional<WindowListEntry>> window_list_entries() {
       entries.push_back(std::nullopt);
       continue;
     }
-    entries.push_back(read_entry(static_cast<CFDictionaryRef>(item)));
+    WindowListEntry entry = read_entry(static_cast<CFDictionaryRef>(item));
+    if (entry.owner_pid && *entry.owner_pid > 0) {
+      auto [known, added] = bundle_ids.try_emplace(*entry.owner_pid);
+      if (added) known->second = bundle_identifier_of(static_cast<std::uint32_t>(*entry.owner_pid));
+      if (!known->second.empty()) entry.owner_bundle_id = known->second;
+    }
+    entries.push_back(std::move(entry));
   }
   return entries;
 }

@@ -23,13 +23,34 @@ std::optional<std::uint32_t> read_unsigned_32(const std::optional<std::int64_t>&
   return static_cast<std::uint32_t>(*value);
 }
 
-// Owners whose windows are parts of the system's own interface, never application windows.
-constexpr std::array<std::string_view, 7> kExcludedOwners = {
+// Owners whose windows are parts of the system's own interface, never application windows,
+// by bundle identifier: the owner names are localised ("제어 센터" is Control Center on a
+// Korean system). Bundle identifiers compare without regard to case, as the system's do.
+constexpr std::array<std::string_view, 6> kSystemBundleIds = {
+    "com.apple.dock",          "com.apple.Spotlight",      "com.apple.WindowManager",
+    "com.apple.controlcenter", "com.apple.systemuiserver", "com.apple.notificationcenterui"};
+
+// By name only for an owner without a bundle identifier: the Window Server is no application,
+// and an application that has quit since the list was made can no longer be asked.
+constexpr std::array<std::string_view, 7> kSystemOwnerNames = {
     "Dock",           "Spotlight",      "Window Server",      "WindowManager",
     "Control Center", "SystemUIServer", "Notification Center"};
 
-bool is_excluded_owner(std::string_view owner) {
-  return std::ranges::find(kExcludedOwners, owner) != kExcludedOwners.end();
+bool same_ascii_letters(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  return std::ranges::equal(a, b, {}, lower, lower);
+}
+
+bool is_system_owner(const WindowListEntry& entry) {
+  if (entry.owner_bundle_id) {
+    return std::ranges::any_of(kSystemBundleIds, [&](std::string_view id) {
+      return same_ascii_letters(id, *entry.owner_bundle_id);
+    });
+  }
+  return entry.owner_name &&
+         std::ranges::find(kSystemOwnerNames, *entry.owner_name) != kSystemOwnerNames.end();
 }
 
 // The menu bar's level (kCGMainMenuWindowLevel). From it up lie the menu bar, its status items
@@ -70,7 +91,7 @@ std::vector<WindowEntry> window_entries(const std::vector<std::optional<WindowLi
   for (std::uint32_t id : ids) {
     const WindowListEntry& entry = *first_entry_of.at(id);
     // The first pass let through only entries that carry both names.
-    if (is_excluded_owner(*entry.owner_name) || is_above_application_windows(entry)) continue;
+    if (is_system_owner(entry) || is_above_application_windows(entry)) continue;
     entries.push_back({.id = id,
                        .title = *entry.name,
                        .app = *entry.owner_name,
@@ -93,7 +114,7 @@ bool shows_other_applications_titles(const std::vector<std::optional<WindowListE
   return std::ranges::any_of(list, [own_pid](const std::optional<WindowListEntry>& slot) {
     if (!slot || !slot->name || slot->name->empty() || !slot->owner_name) return false;
     const std::optional<std::uint32_t> pid = read_unsigned_32(slot->owner_pid);
-    return pid && *pid != own_pid && !is_excluded_owner(*slot->owner_name);
+    return pid && *pid != own_pid && !is_system_owner(*slot);
   });
 }
 

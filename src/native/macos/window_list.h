@@ -24,6 +24,8 @@ struct WindowListEntry {
   std::optional<RectD> bounds;  // global points
   std::optional<bool> is_onscreen;
   std::optional<std::int64_t> layer;  // the window level
+  // The owning application's bundle identifier, when it has one (the Window Server has none).
+  std::optional<std::string> owner_bundle_id;
 };
 
 // `list` front-most first; its empty slots (items that are no dictionary) are skipped.
@@ -32,7 +34,8 @@ std::vector<WindowRecord> window_records(const std::vector<std::optional<WindowL
 
 // Whether the list shows the title of a window of another application than the process with
 // `own_pid`: the window server shows those only to a process it lets record the screen. The
-// system's own owners (the Dock, the Window Server, ...) do not count, nor empty titles.
+// system's own owners (the Dock, Control Center, the Window Server, ...) do not count, nor
+// empty titles.
 bool shows_other_applications_titles(const std::vector<std::optional<WindowListEntry>>& list,
                                      std::uint32_t own_pid);
 

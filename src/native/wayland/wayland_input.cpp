@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "native/linux/shared/held_keys.h"
+#include "native/held_keys.h"
 #include "native/linux/shared/input_link.h"
 #include "native/wayland/compositor_support.h"
 #include "native/wayland/keymap.h"
@@ -298,7 +298,7 @@ class WaylandInput final : public InputBackend {
   linux_shared::InputLink<Connection> link_;
   PointerLocation location_;
   unsigned buttons_ = 0;
-  linux_shared::HeldKeys<HeldKey> held_;
+  HeldKeys<HeldKey> held_;
   ModifierState modifiers_;
   ModifierState sent_modifiers_;
   std::uint64_t generation_sent_ = 0;

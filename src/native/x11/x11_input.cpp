@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "native/linux/shared/held_keys.h"
+#include "native/held_keys.h"
 #include "native/linux/shared/input_link.h"
 #include "native/linux/shared/named_keysyms.h"
 #include "native/x11/keysyms.h"
@@ -311,7 +311,7 @@ class X11Input final : public InputBackend {
   using LayoutSeen = std::pair<std::uint64_t, std::uint64_t>;
   std::optional<std::pair<LayoutSeen, Point>> offset_;
   Keyboard keyboard_;
-  linux_shared::HeldKeys<HeldKey> held_keys_;
+  HeldKeys<HeldKey> held_keys_;
   std::vector<std::uint8_t> held_buttons_;
 };
 

@@ -114,6 +114,34 @@ TEST(WindowList, ExcludedOwnersMatchExactlyInCase) {
   }
 }
 
+// The system's owners by bundle identifier, since their names are localised: on a Korean
+// system Control Center is "제어 센터" and Notification Center "알림 센터". An owner with a
+// bundle identifier is judged by it alone; the names serve only owners without one.
+TEST(WindowList, SystemOwnersByBundleIdentifier) {
+  const struct {
+    const char* owner;
+    const char* bundle_id;
+    bool listed;
+  } cases[] = {
+      {"제어 센터", "com.apple.controlcenter", false},
+      {"알림 센터", "com.apple.notificationcenterui", false},
+      {"Dock", "com.apple.dock", false},
+      {"Spotlight", "com.apple.Spotlight", false},
+      {"WindowManager", "com.apple.WindowManager", false},
+      {"SystemUIServer", "com.apple.systemuiserver", false},
+      {"Programmsymbolleiste", "COM.APPLE.DOCK", false},  // bundle identifiers ignore case
+      {"Dock", "com.example.dock", true},                 // an application that calls itself Dock
+      {"Editor", "com.apple.TextEdit", true},
+      {"Editor", "com.apple.dockhelper", true},  // whole identifiers only
+  };
+  for (const auto& c : cases) {
+    WindowListEntry entry = editor_window();
+    entry.owner_name = c.owner;
+    entry.owner_bundle_id = c.bundle_id;
+    EXPECT_EQ(build_one(entry).size(), c.listed ? 1u : 0u) << c.owner << " " << c.bundle_id;
+  }
+}
+
 TEST(WindowList, KeepsListOrderAndSkipsNullSlots) {
   WindowListEntry first = editor_window();
   WindowListEntry dropped = editor_window();
@@ -198,6 +226,11 @@ TEST(WindowList, OtherApplicationsTitlesShowOnlyWithScreenRecording) {
   no_pid.owner_pid.reset();
   WindowListEntry no_owner = editor_window();
   no_owner.owner_name.reset();
+  // Control Center's title on a Korean system, known only by its bundle identifier.
+  WindowListEntry control_center = editor_window();
+  control_center.owner_name = "제어 센터";
+  control_center.name = "제어 센터";
+  control_center.owner_bundle_id = "com.apple.controlcenter";
   const struct {
     const char* what;
     std::vector<std::optional<WindowListEntry>> list;
@@ -208,6 +241,7 @@ TEST(WindowList, OtherApplicationsTitlesShowOnlyWithScreenRecording) {
       {"titles withheld", {untitled, empty_title, std::nullopt}, false},
       {"only this process's own window", {own}, false},
       {"only the system's owners", {dock, menu_bar}, false},
+      {"a system owner under a localised name", {control_center}, false},
       {"an owner without a readable pid or name", {no_pid, no_owner}, false},
       {"one titled window among withheld ones", {untitled, dock, editor}, true},
   };

@@ -12,7 +12,7 @@
 
 #include "native/desktop.h"
 
-namespace zelvan::linux_shared {
+namespace zelvan {
 
 template <typename Held>
 class HeldKeys {
@@ -39,4 +39,4 @@ class HeldKeys {
   std::vector<Held> held_;
 };
 
-}  // namespace zelvan::linux_shared
+}  // namespace zelvan
