@@ -13,10 +13,12 @@ launcher: it starts KWin, restarts it when asked on its command pipe, and ends w
 """
 
 import os
+import queue
 import shutil
 import signal
 import subprocess
 import sys
+import threading
 from pathlib import Path
 
 import gnome_session
@@ -77,7 +79,7 @@ class KWin(wsession.SessionProcess):
         for module in ("gnome_session.py", "wsession.py", "xsession.py"):
             shutil.copy2(Path(__file__).with_name(module), Path(launcher).with_name(module))
         env = dict(self.runtime.client_env(""), XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="KDE",
-                   KDE_FULL_SESSION="true", QT_QPA_PLATFORM="offscreen", NO_AT_BRIDGE="1", GTK_A11Y="none")
+                   KDE_FULL_SESSION="true", QT_QPA_PLATFORM="offscreen", QT_LOGGING_RULES="kwin_scripting=true", NO_AT_BRIDGE="1", GTK_A11Y="none")
         del env["WAYLAND_DISPLAY"]
         argv = ["dbus-run-session", f"--config-file={root / 'session-bus.conf'}", "--",
                 "/usr/bin/python3", launcher, "--inside", str(root), size, kwin]
@@ -104,6 +106,11 @@ class KWin(wsession.SessionProcess):
                                 capture_output=True, text=True)
         return result.stdout.strip().strip("(),'") if result.returncode == 0 else None
 
+    def scripting_ready(self):
+        result = subprocess.run(["gdbus", "introspect", "--address", self.address, "--dest", READY_NAME,
+                                 "--object-path", "/Scripting"], capture_output=True, text=True)
+        return result.returncode == 0 and "org.kde.kwin.Scripting" in result.stdout
+
     def wait_ready(self, previous_owner):
         def ready():
             if self.proc.poll() is not None:
@@ -111,7 +118,8 @@ class KWin(wsession.SessionProcess):
             if not self.bus_socket.exists() or not (self.runtime.dir / self.display).exists():
                 return None
             owner = self.owner()
-            return owner if owner and owner != previous_owner else None
+            # The script engine, which lists windows, registers itself a little after the name.
+            return owner if owner and owner != previous_owner and self.scripting_ready() else None
 
         self.kwin_owner = wsession.wait_until(ready, 60, "KWin to offer " + READY_NAME)
 
@@ -168,6 +176,32 @@ class KWin(wsession.SessionProcess):
             self.proc.wait()
         self.log.close()
         self.runtime.remove()
+
+
+class GtkProbe(xsession.Probe, wsession.SessionProcess):
+    """The GTK 4 probe (gtk_probe.py) inside `kwin`'s session: its JSON lines are collected in
+    the background."""
+
+    def __init__(self, kwin, title="zelvan gtk probe"):
+        script = kwin.runtime.reachable(str(Path(__file__).with_name("gtk_probe.py")))
+        env = dict(kwin.client_env(), GDK_BACKEND="wayland", GSK_RENDERER="cairo")
+        xsession._Process.__init__(self, kwin.inside_argv(["/usr/bin/python3", script, title]), env=env,
+                                   cwd=kwin.runtime.home, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   text=True, encoding="utf-8")
+        self.events = queue.Queue()
+        self.seen = []
+        self.pending = []
+        threading.Thread(target=self._pump, daemon=True).start()
+        self.ready = self.wait_for(lambda e: e["type"] == "ready", 30)
+
+
+def focused_gtk_probe(case, kwin, title="zelvan gtk probe"):
+    """For a unittest case: a GTK probe with the keyboard focus, its first events taken."""
+    probe = GtkProbe(kwin, title)
+    case.addCleanup(probe.stop)
+    probe.wait_for(lambda e: e["type"] == "focus_in")
+    probe.received()
+    return probe
 
 
 def start_session(case, size=SIZE):

@@ -4,7 +4,7 @@
     main -> server -> tools -> native, image;  x11 | wayland | macos -> native;  all -> json, common
     linux (the choice of back end on Linux) -> x11, wayland
     x11 | wayland -> linux/shared (what the Linux back ends share) -> native
-    gnome -> wayland, linux/dbus (the D-Bus client), linux/shared
+    gnome | kde -> wayland, linux/dbus (the D-Bus client), linux/shared
 
 main knows the server as a message handler, never the tools behind it, and the back ends only
 through native/platform.h. The neutral files of src/native itself, which every platform
@@ -24,12 +24,15 @@ ALLOWED = {
     "native/linux/dbus": {"native/linux/dbus", "native", "common"},
     "native/gnome": {"native/gnome", "native/wayland", "native/linux/dbus", "native/linux/shared", "native",
                      "common"},
+    # KWin's scripts answer in JSON.
+    "native/kde": {"native/kde", "native/wayland", "native/linux/dbus", "native/linux/shared", "native", "json",
+                   "common"},
     "native/x11": {"native/x11", "native/linux/shared", "native", "common"},
     "native/macos": {"native/macos", "native", "common"},
     # The sway IPC replies are JSON; numbers are read as the JSON library reads them.
     "native/wayland": {"native/wayland", "native/linux/shared", "native", "json", "common"},
     "native/linux": {"native/linux", "native/linux/shared", "native/x11", "native/wayland", "native/gnome",
-                     "native", "common"},
+                     "native/kde", "native", "common"},
     "tools": {"tools", "native", "image", "json", "common"},
     "server": {"server", "tools", "json", "common"},
     "main": {"main", "server", "native", "json", "common"},

@@ -1,5 +1,6 @@
 // The back end of a Linux desktop, chosen once at start: a Wayland session whose compositor
-// offers the wlroots protocols gets the Wayland back end; anything else the X11 back end,
+// offers the wlroots protocols gets the Wayland back end, one with KWin on the session bus the
+// KDE back end (CMake's ZELVAN_KDE); anything else the X11 back end,
 // which refuses to pretend inside a Wayland session (see xwayland_guard.h). A build with one
 // back end only (CMake's ZELVAN_X11 and ZELVAN_WAYLAND) serves every session with that one.
 #include <cstdlib>
@@ -16,6 +17,9 @@
 #include "native/wayland/wayland_connection.h"
 #include "native/wayland/wayland_desktop.h"
 #endif
+#if ZELVAN_WITH_KDE
+#include "native/kde/kde_desktop.h"
+#endif
 
 namespace zelvan {
 namespace {
@@ -24,6 +28,17 @@ namespace {
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
+}
+#endif
+
+#if ZELVAN_WITH_WAYLAND
+// The KDE back end for a compositor that answered without the wlroots protocols while KWin is
+// on the session bus; none otherwise.
+std::unique_ptr<Desktop> usable_kde_desktop([[maybe_unused]] std::shared_ptr<wayland::Connection>& connection) {
+#if ZELVAN_WITH_KDE
+  if (kde::kwin_on_session_bus()) return kde::make_kde_desktop(std::move(connection));
+#endif
+  return nullptr;
 }
 #endif
 
@@ -36,6 +51,9 @@ std::unique_ptr<Desktop> usable_wayland_desktop(WaylandSituation& situation) {
   auto session = connection->session();
   if (session && wayland::offers_wlroots_protocols((*session)->interfaces())) {
     return wayland::make_wayland_desktop(std::move(connection));
+  }
+  if (session) {
+    if (auto kde = usable_kde_desktop(connection)) return kde;
   }
   situation.compositor_without_protocols = session.has_value();
   if (!session) situation.wayland_failure = session.error();
@@ -62,7 +80,10 @@ std::unique_ptr<Desktop> make_platform_desktop() {
   // keyboard before clients bind it. An X session is then one without a compositor: the tools
   // fail as while a compositor is down ("cannot connect to Wayland display wayland-0").
   auto connection = std::make_shared<wayland::Connection>();
-  (void)connection->session();
+  auto session = connection->session();
+  if (session && !wayland::offers_wlroots_protocols((*session)->interfaces())) {
+    if (auto kde = usable_kde_desktop(connection)) return kde;
+  }
   return wayland::make_wayland_desktop(std::move(connection));
 #endif
 }
