@@ -172,7 +172,12 @@ class KWin(wsession.SessionProcess):
 
     def stop(self):
         if self.proc.poll() is None:
-            self.proc.terminate()
+            # The namespace's first process ignores what it has no handler for, SIGKILL aside;
+            # as it dies, the kernel kills everything else in the namespace.
+            try:
+                os.kill(self.namespace_pid(), signal.SIGKILL)
+            except (OSError, IndexError):
+                self.proc.kill()
             self.proc.wait()
         self.log.close()
         self.runtime.remove()

@@ -1,12 +1,12 @@
 """The pointer and keyboard tools through the server, as a window of each back end receives
 them (an XCB client on Xvfb, an xdg-shell client and foot on a headless sway); nothing stays
-held after each call or once input ends. One back end alone: `-k X11` or `-k Wayland`."""
+held after each call or once input ends. One back end alone: `-k X11`, `-k Wayland` or `-k Kde`."""
 
 import unittest
 
 import wsession
 import xsession
-from input_adapters import NOTHING_HELD, Button, Key, Motion, Scroll, Wayland, X11, typed_text
+from input_adapters import NOTHING_HELD, Button, Kde, Key, Motion, Scroll, Wayland, X11, typed_text
 from xsession import McpServer
 
 KEYSYM = {"Shift_L": 0xFFE1, "Control_L": 0xFFE3, "Super_L": 0xFFEB}
@@ -140,6 +140,25 @@ class InputToolsOnWayland(InputTools, unittest.TestCase):
 
 class ReplyFollowsTheFocusOnWayland(ReplyFollowsTheFocus, unittest.TestCase):
     backend = Wayland()
+
+
+class InputToolsOnKde(InputTools, unittest.TestCase):
+    backend = Kde()
+
+    def test_type_unicode_text(self):
+        """Text on the seat's layout arrives exact in the GTK entry; what lies beyond it needs the
+        project's input method, and until KWin runs one the type tool says so before sending."""
+        text = "Hello, World! 123 ~@#"
+        self.assertEqual(self.server.text("type", text=text), f"typed {len(text)} characters")
+        self.probe.raw.wait_for(lambda e: e["type"] == "text" and e["text"] == text)
+        error = self.server.error("type", text="안녕 😀")
+        self.assertIn("cannot type U+C548", error)
+        self.assertIn("input method", error)
+        self.assert_nothing_held()
+
+
+class ReplyFollowsTheFocusOnKde(ReplyFollowsTheFocus, unittest.TestCase):
+    backend = Kde()
 
 
 class TypingWithoutFocusOnX11(unittest.TestCase):

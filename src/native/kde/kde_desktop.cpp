@@ -78,24 +78,19 @@ class KdeDesktop final : public Desktop {
     return {};
   }
 
-  // KWin grants by executable path: the report says which grant is missing, and how to add it.
-  bool screen_recording_granted() override { return permission_shortfall(Permission::screen_recording).empty(); }
+  // KWin grants by executable path: the report says which grant is missing, and how to add
+  // it. Only a capture tells whether screenshots are granted (KWin refuses one at once, before
+  // any image): the answer of the latest is kept while it was a grant.
+  bool screen_recording_granted() override { return screenshot_refusal().empty(); }
   bool accessibility_granted() override { return permission_shortfall(Permission::accessibility).empty(); }
   bool request_screen_recording() override { return screen_recording_granted(); }
   bool request_accessibility() override { return accessibility_granted(); }
 
   std::string permission_shortfall(Permission permission) override {
+    if (permission == Permission::screen_recording) return screenshot_refusal();
     auto session = connection_->session();
     if (!session) return session.error();
-    if (permission == Permission::accessibility) {
-      return offers_fake_input(**session) ? "" : fake_input_grant_text((*session)->display_name());
-    }
-    const auto records = (*session)->output_records();
-    const auto shown = wayland::displayed_outputs(records);
-    if (shown.empty()) return "";
-    // Only a capture tells: KWin answers a call it refuses at once, before any image.
-    auto image = bus_->capture_screen(records[shown.front()].name);
-    return image ? "" : image.error();
+    return offers_fake_input(**session) ? "" : fake_input_grant_text((*session)->display_name());
   }
 
   std::expected<std::unique_ptr<InputBackend>, std::string> open_input() override {
@@ -108,6 +103,18 @@ class KdeDesktop final : public Desktop {
     if (!session) return session;
     if (auto answered = (*session)->roundtrip(); !answered) return std::unexpected(answered.error());
     return session;
+  }
+
+  // Why screenshots are refused, found with a capture unless the latest one succeeded.
+  std::string screenshot_refusal() {
+    if (bus_->screenshots_granted() == true) return "";
+    auto session = connection_->session();
+    if (!session) return session.error();
+    const auto records = (*session)->output_records();
+    const auto shown = wayland::displayed_outputs(records);
+    if (shown.empty()) return "";
+    auto image = bus_->capture_screen(records[shown.front()].name);
+    return image ? "" : image.error();
   }
 
   template <typename Script>

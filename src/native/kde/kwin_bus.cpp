@@ -110,6 +110,7 @@ std::expected<CapturedImage, std::string> KWinBus::capture_screen(const std::str
   write_end = dbus::OwnedFd();
   if (!reply) {
     if (reply.error().starts_with("org.kde.KWin.ScreenShot2.Error.NoAuthorized")) {
+      screenshots_granted_ = false;
       return std::unexpected(screenshot_grant_text(reply.error()));
     }
     return std::unexpected("KWin's screenshot failed: " + reply.error());
@@ -126,6 +127,7 @@ std::expected<CapturedImage, std::string> KWinBus::capture_screen(const std::str
   }
   auto bytes = read_exactly(read_end.get(), stride * height, kCaptureLimit);
   if (!bytes) return std::unexpected(bytes.error());
+  screenshots_granted_ = true;
   auto owner = std::make_shared<std::vector<std::uint8_t>>(std::move(*bytes));
   CapturedImage image;
   image.width = width;

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,9 @@ class KWinBus {
 
   // The output `name` in device pixels, as KWin composes it, without the cursor.
   std::expected<CapturedImage, std::string> capture_screen(const std::string& name);
+  // What the latest capture told of the grant: true once one succeeded, false once KWin
+  // refused one, absent before either.
+  std::optional<bool> screenshots_granted() const { return screenshots_granted_; }
 
   // Loads `source` as a KWin script, runs it and returns the text it sent back to this
   // connection (see kwin_scripts.h); `source_for` makes the script from this connection's
@@ -36,6 +41,7 @@ class KWinBus {
   std::expected<dbus::Connection*, std::string> bus();
 
   std::unique_ptr<dbus::Connection> bus_;
+  std::optional<bool> screenshots_granted_;
   std::uint64_t scripts_run_ = 0;
 };
 
