@@ -22,6 +22,7 @@ constexpr auto kBusLimit = 2000ms;
 // A capture of a large output in software takes a few tenths of a second.
 constexpr auto kCaptureLimit = 5000ms;
 constexpr auto kScriptLimit = 3000ms;
+constexpr int kPipeBytes = 1 << 20;
 
 // QImage's formats that the captures come in; each is 4 bytes a pixel.
 constexpr std::uint64_t kQImageRgb32 = 4;
@@ -96,6 +97,9 @@ std::expected<CapturedImage, std::string> KWinBus::capture_screen(const std::str
   if (!connection) return std::unexpected("cannot reach the session bus: " + connection.error());
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return std::unexpected("cannot make a pipe for the screenshot");
+  // A larger pipe takes KWin's image in fewer writes (the default holds 64 KiB); the size is a
+  // wish, refused above the system's limit.
+  (void)fcntl(ends[1], F_SETPIPE_SZ, kPipeBytes);
   dbus::OwnedFd read_end(ends[0]);
   dbus::OwnedFd write_end(ends[1]);
   const int fds[] = {write_end.get()};
