@@ -106,11 +106,20 @@ class Grants(KdeCase):
         self.assertEqual((report["screen_recording"], report["accessibility"]), (False, False))
         guide = " ".join(report["guide"])
         self.assertIn("org_kde_kwin_fake_input", guide)
-        self.assertIn("kde-session-setup.sh before-compositor " + kwin.server_binary, guide)
-        self.assertIn("kde-session-setup.sh session " + kwin.server_binary, guide)
-        self.assertIn("kde-session-setup.sh before-compositor", server.error("click", x=10, y=10))
+        self.assertIn("org.kde.KWin.ScreenShot2", guide)
+        self.assertEqual(guide.count("kde-session-setup.sh session " + kwin.server_binary + " once"), 2)
+        self.assertIn("kde-session-setup.sh session " + kwin.server_binary, server.error("click", x=10, y=10))
         # The screenshot tool's refusal sends the assistant to the report above.
         self.assertIn("permissions", server.error("screenshot"))
+
+    def test_a_grant_written_while_kwin_runs_applies_to_a_server_started_afterwards(self):
+        kwin = kde_session.KWin(xsession.SERVER_BINARY, setup=False)
+        self.addCleanup(kwin.stop)
+        kwin.set_up("session")
+        server = kwin.server()
+        self.addCleanup(server.stop)
+        report = json.loads(server.text("permissions"))
+        self.assertEqual((report["screen_recording"], report["accessibility"], report["guide"]), (True, True, []))
 
     def test_with_the_grant_everything_is_granted(self):
         kwin, server = kde_session.start_session(self)

@@ -31,8 +31,8 @@ bool offers_fake_input(const wayland::Session& session) {
 std::string fake_input_grant_text(const std::string& display_name) {
   return "KWin on Wayland display " + display_name + " does not offer " + kFakeInputInterface +
          " to this executable: KWin grants it to the executable a .desktop file names; run "
-         "scripts/kde-session-setup.sh before-compositor " +
-         std::filesystem::read_symlink("/proc/self/exe").string() + " once, then log in again";
+         "scripts/kde-session-setup.sh session " + std::filesystem::read_symlink("/proc/self/exe").string() +
+         " once, then restart this server";
 }
 
 std::expected<org_kde_kwin_fake_input*, std::string> fake_input_of(wayland::Session& session) {

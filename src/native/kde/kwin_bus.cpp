@@ -72,7 +72,7 @@ std::string screenshot_grant_text(std::string_view why) {
   return "KWin refused the screenshot (" + std::string(why) +
          "): KWin grants org.kde.KWin.ScreenShot2 to the executable a .desktop file names; run "
          "scripts/kde-session-setup.sh session " + std::filesystem::read_symlink("/proc/self/exe").string() +
-         " once";
+         " once, then restart this server";
 }
 
 std::expected<dbus::Connection*, std::string> KWinBus::bus() {
