@@ -40,12 +40,14 @@ for library in "${libraries[@]}"; do
   [[ "$depends" == *" $library "* ]] || fail "Depends lacks $library: $depends"
 done
 
-# Exactly the server, its manual page, the copyright file, the README and the notes in docs/:
-# nothing from bench/, tests/ or fuzz/.
+# Exactly the server, its manual page, the copyright file, the README and the notes in docs/,
+# and for KDE the input method and the grant of the installed server: nothing from bench/,
+# tests/ or fuzz/.
 files="$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ { print substr($6, 2) }' | sort)"
 expected="$({
   printf '%s\n' /usr/bin/zelvan-desktop /usr/share/man/man1/zelvan-desktop.1.gz \
-    /usr/share/doc/zelvan-desktop/copyright /usr/share/doc/zelvan-desktop/README.md
+    /usr/share/doc/zelvan-desktop/copyright /usr/share/doc/zelvan-desktop/README.md \
+    /usr/libexec/zelvan-desktop/zelvan-desktop-kde-input-method /usr/share/applications/zelvan-desktop.desktop
   find docs -name '*.md' | sed 's|^|/usr/share/doc/zelvan-desktop/|'
 } | sort)"
 [ "$files" = "$expected" ] || fail "the package holds"$'\n'"$files"$'\n'"instead of"$'\n'"$expected"

@@ -55,18 +55,31 @@ X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2"
   fi
 }
 
+# KWin's InputMethod setting names a .desktop file, whose Exec= it starts; Plasma lists such
+# files as virtual keyboards.
+input_method_entry=$applications/zelvan-desktop-kde-input-method.desktop
+
 input_method_setting() {
   [ -x "$input_method" ] || return 0
+  write_if_different "$input_method_entry" "[Desktop Entry]
+Type=Application
+Name=zelvan-desktop text input
+Comment=Types the text zelvan-desktop sends, in any script
+Exec=$(readlink -f -- "$input_method")
+NoDisplay=true
+X-KDE-Wayland-VirtualKeyboard=true"
   # kwriteconfig5 where Plasma has it; the same key written by hand otherwise.
   if command -v kwriteconfig5 >/dev/null; then
-    kwriteconfig5 --file kwinrc --group Wayland --key InputMethod "$input_method"
+    kwriteconfig5 --file kwinrc --group Wayland --key InputMethod "$input_method_entry"
   else
-    python3 - "$config_home/kwinrc" "$input_method" <<'EOF'
+    python3 - "$config_home/kwinrc" "$input_method_entry" <<'EOF'
 import configparser, os, sys
 rc, method = sys.argv[1], sys.argv[2]
 config = configparser.RawConfigParser(strict=False, interpolation=None)
 config.optionxform = str
 config.read(rc)
+if config.has_section("Wayland") and config.get("Wayland", "InputMethod", fallback=None) == method:
+    sys.exit(0)
 if not config.has_section("Wayland"):
     config.add_section("Wayland")
 config.set("Wayland", "InputMethod", method)

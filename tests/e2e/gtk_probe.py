@@ -33,6 +33,10 @@ def report(**event):
 
 
 def on_activate(app, title):
+    # Nothing that repaints by itself: a loaded compositor has enough to do.
+    settings = Gtk.Settings.get_default()
+    settings.set_property("gtk-cursor-blink", False)
+    settings.set_property("gtk-enable-animations", False)
     window = Gtk.ApplicationWindow(application=app, title=title)
     box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
     entry = Gtk.Entry()

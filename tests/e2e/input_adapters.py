@@ -261,8 +261,9 @@ class Kde(Adapter):
 
     @staticmethod
     def built():
-        # The KDE unit tests are built exactly when the back end is.
-        return os.path.exists(xsession.tool_path(xsession.SERVER_BINARY, "tests/kde_unit_tests"))
+        # The input method is built beside the server exactly when the back end is.
+        import kde_session
+        return os.path.exists(xsession.tool_path(xsession.SERVER_BINARY, kde_session.INPUT_METHOD))
 
     def start_with_window(self, case):
         import kde_session

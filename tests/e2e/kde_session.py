@@ -31,6 +31,7 @@ SIZE = "1280x720"
 READY_NAME = "org.kde.KWin"
 SETUP_SCRIPT = Path(__file__).resolve().parents[2] / "scripts" / "kde-session-setup.sh"
 KWIN = "/usr/bin/kwin_wayland"
+INPUT_METHOD = "zelvan-desktop-kde-input-method"
 
 
 def ensure_passwd_entry():
@@ -56,7 +57,7 @@ def available():
 class KWin(wsession.SessionProcess):
     """The whole session; `server()` starts the server under test inside it."""
 
-    def __init__(self, server_binary, size=SIZE, setup=True):
+    def __init__(self, server_binary, size=SIZE, setup=True, input_method=True):
         ensure_passwd_entry()
         self.runtime = wsession.Runtime(uid=KDE_UID, prefix="zelvan-kde-")
         root = self.runtime.root
@@ -66,6 +67,11 @@ class KWin(wsession.SessionProcess):
         (root / "session-bus.conf").write_text(gnome_session.SESSION_BUS_CONFIG.format(
             kind="session", socket=self.bus_socket, services=""))
         self.server_binary = self.runtime.reachable(server_binary)
+        # The project's input method beside the server, where the set-up script looks for it.
+        program = xsession.tool_path(server_binary, INPUT_METHOD)
+        self.input_method = input_method and setup and os.path.exists(program)
+        if self.input_method:
+            self.runtime.reachable(program)
         # A copy of contents and mode only: copy2 would carry the capability (an extended attribute) over.
         kwin = str(root / "bin" / "kwin_wayland")
         shutil.copy(KWIN, kwin)
@@ -117,6 +123,9 @@ class KWin(wsession.SessionProcess):
                 raise AssertionError("the KDE session ended: " + self.log_tail())
             if not self.bus_socket.exists() or not (self.runtime.dir / self.display).exists():
                 return None
+            # KWin starts the input method, which then opens its socket.
+            if self.input_method and not (self.runtime.dir / "zelvan-desktop-input-method").exists():
+                return None
             owner = self.owner()
             # The script engine, which lists windows, registers itself a little after the name.
             return owner if owner and owner != previous_owner and self.scripting_ready() else None
@@ -135,6 +144,10 @@ class KWin(wsession.SessionProcess):
         with open(self.commands, "w", encoding="utf-8") as pipe:
             pipe.write("kill\n")
         wsession.wait_until(lambda: self.owner() is None, 30, "KWin's name to leave the bus")
+        # Its input method ends with it and takes its socket along.
+        if self.input_method:
+            wsession.wait_until(lambda: not (self.runtime.dir / "zelvan-desktop-input-method").exists(), 30,
+                                "the input method's socket to go")
 
     def start_kwin(self):
         with open(self.commands, "w", encoding="utf-8") as pipe:

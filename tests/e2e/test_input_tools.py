@@ -146,15 +146,15 @@ class InputToolsOnKde(InputTools, unittest.TestCase):
     backend = Kde()
 
     def test_type_unicode_text(self):
-        """Text on the seat's layout arrives exact in the GTK entry; what lies beyond it needs the
-        project's input method, and until KWin runs one the type tool says so before sending."""
-        text = "Hello, World! 123 ~@#"
-        self.assertEqual(self.server.text("type", text=text), f"typed {len(text)} characters")
-        self.probe.raw.wait_for(lambda e: e["type"] == "text" and e["text"] == text)
-        error = self.server.error("type", text="안녕 😀")
-        self.assertIn("cannot type U+C548", error)
-        self.assertIn("input method", error)
-        self.assert_nothing_held()
+        """Text on the seat's layout goes as its keys, text beyond it through the project's input
+        method; either arrives exact in the GTK entry (single-line, so without a line break)."""
+        for text in ["Hello, World! 123 ~@#", "안녕하세요 café 😀", "Ünïcödé ✓ 中文"]:
+            self.assertEqual(self.server.text("type", text=text), f"typed {len(text)} characters")
+            self.probe.raw.wait_for(lambda e, text=text: e["type"] == "text" and e["text"] == text)
+            self.assert_nothing_held()
+            self.assertEqual(self.server.text("key", combo="ctrl+a"), "pressed ctrl+a")
+            self.assertEqual(self.server.text("key", combo="backspace"), "pressed backspace")
+            self.probe.raw.wait_for(lambda e: e["type"] == "text" and e["text"] == "")
 
 
 class ReplyFollowsTheFocusOnKde(ReplyFollowsTheFocus, unittest.TestCase):

@@ -121,6 +121,20 @@ class Grants(KdeCase):
         report = json.loads(server.text("permissions"))
         self.assertEqual((report["screen_recording"], report["accessibility"], report["guide"]), (True, True, []))
 
+    def test_without_the_input_method_text_beyond_the_layout_is_refused_before_any_is_sent(self):
+        kwin = kde_session.KWin(xsession.SERVER_BINARY, input_method=False)
+        self.addCleanup(kwin.stop)
+        server = kwin.server()
+        self.addCleanup(server.stop)
+        probe = kde_session.focused_gtk_probe(self, kwin, "no input method")
+        error = server.error("type", text="ab한c")
+        self.assertIn("cannot type U+D55C, which is not on the keyboard layout", error)
+        self.assertIn("input method is not running", error)
+        self.assertIn("kde-session-setup.sh before-compositor", error)
+        self.assertEqual(server.text("type", text="xy"), "typed 2 characters")
+        # The first text the entry shows is the one typed after the refusal.
+        self.assertEqual(probe.wait_for(lambda e: e["type"] == "text")["text"], "x")
+
     def test_with_the_grant_everything_is_granted(self):
         kwin, server = kde_session.start_session(self)
         report = json.loads(server.text("permissions"))
@@ -152,15 +166,23 @@ class SetUpScript(KdeCase):
         kwin = kde_session.KWin(xsession.SERVER_BINARY)
         self.addCleanup(kwin.stop)
         applications = kwin.runtime.home / ".local" / "share" / "applications"
-        before = {p.name: p.read_text() for p in applications.glob("zelvan-desktop-*.desktop")}
-        self.assertEqual(len(before), 1)
-        grant = next(iter(before.values()))
-        self.assertIn(f"\nExec={kwin.server_binary}\n", grant)
-        self.assertIn("\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n", grant)
-        self.assertIn("\nX-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n", grant)
-        for step in ("before-compositor", "session", "session"):
+        kwinrc = kwin.runtime.home / ".config" / "kwinrc"
+
+        def written():
+            return {p.name: p.read_text() for p in applications.iterdir()}, kwinrc.read_text()
+
+        before = written()
+        grants = [text for text in before[0].values() if "X-KDE-Wayland-Interfaces" in text]
+        self.assertEqual(len(grants), 1)
+        self.assertIn(f"\nExec={kwin.server_binary}\n", grants[0])
+        self.assertIn("\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n", grants[0])
+        self.assertIn("\nX-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n", grants[0])
+        entry = applications / "zelvan-desktop-kde-input-method.desktop"
+        self.assertIn(f"\nExec={kwin.runtime.root / 'bin' / kde_session.INPUT_METHOD}\n", entry.read_text())
+        self.assertIn(f"\nInputMethod={entry}\n", before[1])
+        for step in ("before-compositor", "session", "before-compositor"):
             kwin.set_up(step)
-        self.assertEqual({p.name: p.read_text() for p in applications.glob("zelvan-desktop-*.desktop")}, before)
+        self.assertEqual(written(), before)
 
     def test_it_refuses_a_path_that_is_no_executable(self):
         result = subprocess.run(["bash", str(kde_session.SETUP_SCRIPT), "session", "/nonexistent/zelvan-desktop"],

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "native/held_keys.h"
+#include "common/unicode.h"
 #include "native/kde/fake_input.h"
+#include "native/kde/input_method_link.h"
 #include "native/kde/kwin_scripts.h"
 #include "native/wayland/protocols/fake-input-client.h"
 #include "native/kde/seat_keys.h"
@@ -115,28 +117,26 @@ class KdeInput final : public InputBackend {
 
   std::optional<NamedKey> named_key_for(char32_t c) override { return wayland::named_key_of_character(c); }
 
-  // Characters on the seat's keymap go as its keys; the others are refused, naming the first.
+  // Text the seat's keymap has goes as its keys. Text with anything beyond it goes whole
+  // through the project's input method, which commits it to the focused text field; without
+  // one running it is refused before anything is sent, naming the first such character.
   TextOutcome post_text(std::u32string_view text) override {
     auto device = posting_device();
     if (!device) return link_.text_cut_short(0, kTextEventFailed);
     auto keys = seat_keys(*device);
     if (!keys) return std::unexpected(TextCutShort{keys.error(), 0});
-    std::size_t sent = 0;
+    std::vector<KeyStroke> strokes;
     for (char32_t c : text) {
       auto stroke = stroke_of(**keys, InputKey{c});
-      if (!stroke) {
-        (void)device->session->roundtrip();
-        return std::unexpected(TextCutShort{
-            "cannot type " + code_point_text(c) + ": it is not on the keyboard layout, and text beyond "
-            "the layout needs the project's input method, which this build does not have",
-            sent});
-      }
-      const HeldKey typed{InputKey{c}, *stroke};
+      if (!stroke) return post_through_input_method(text, c);
+      strokes.push_back(std::move(*stroke));
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const HeldKey typed{InputKey{text[i]}, strokes[i]};
       press_stroke(device->proxy, typed);
       release_stroke(device->proxy, typed);
-      ++sent;
     }
-    if (!device->session->roundtrip()) return link_.text_cut_short(sent, kTextEventFailed);
+    if (!device->session->roundtrip()) return link_.text_cut_short(0, kTextEventFailed);
     return {};
   }
 
@@ -172,6 +172,16 @@ class KdeInput final : public InputBackend {
     auto proxy = fake_input_of(**session);
     if (!proxy) return std::nullopt;
     return Device{*session, *proxy};
+  }
+
+  static TextOutcome post_through_input_method(std::u32string_view text, char32_t first_beyond) {
+    auto committed = commit_through_input_method(encode_utf8(text));
+    if (!committed) {
+      return std::unexpected(TextCutShort{
+          "cannot type " + code_point_text(first_beyond) + ", which is not on the keyboard layout: " + committed.error(),
+          0});
+    }
+    return {};
   }
 
   // The seat's keymap, read again whenever the seat announced another (a layout change).
