@@ -41,14 +41,16 @@ for library in "${libraries[@]}"; do
 done
 
 # Exactly the server, its manual page, the copyright file, the README, the license and the notes
-# in docs/, and for GNOME the input-method engine, its set-up script and the shell extension:
-# nothing from bench/, tests/ or fuzz/.
+# in docs/; for GNOME the input-method engine, its set-up script and the shell extension; for
+# KDE the input method and the grant of the installed server: nothing from bench/, tests/ or
+# fuzz/.
 files="$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ { print substr($6, 2) }' | sort)"
 expected="$({
   printf '%s\n' /usr/bin/zelvan-desktop /usr/share/man/man1/zelvan-desktop.1.gz \
     /usr/share/doc/zelvan-desktop/copyright /usr/share/doc/zelvan-desktop/README.md \
     /usr/share/doc/zelvan-desktop/LICENSE \
-    /usr/libexec/zelvan-desktop/zelvan-desktop-ibus-engine /usr/libexec/zelvan-desktop/gnome-session-setup.sh
+    /usr/libexec/zelvan-desktop/zelvan-desktop-ibus-engine /usr/libexec/zelvan-desktop/gnome-session-setup.sh \
+    /usr/libexec/zelvan-desktop/zelvan-desktop-kde-input-method /usr/share/applications/zelvan-desktop.desktop
   find docs -name '*.md' | sed 's|^|/usr/share/doc/zelvan-desktop/|'
   (cd packaging && find gnome-shell-extension -type f) | sed 's|^gnome-shell-extension|/usr/share/gnome-shell/extensions|'
 } | sort)"

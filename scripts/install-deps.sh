@@ -25,6 +25,8 @@ packages+=(libicu-dev)
 # server loads libpipewire only inside a GNOME session; its headers are for the build.
 packages+=(gnome-shell mutter pipewire pipewire-bin wireplumber libpipewire-0.3-dev dbus-daemon dbus-bin
   libglib2.0-bin ibus python3-gi gir1.2-gtk-4.0)
+# The KDE back end's tests: a headless KWin; kbuildsycoca5 builds the cache KWin finds grants in.
+packages+=(kwin-wayland libkf5service-bin plasma-wayland-protocols)
 # Node.js and npm run the real-client tests; a machine that has its own Node.js keeps it.
 command -v npm >/dev/null || packages+=(nodejs npm)
 # The Windows build: the mingw-w64 cross compiler (posix threads) with zlib, and 64-bit Wine to

@@ -74,8 +74,10 @@ class ProbeFacts:
         """The facts not yet taken, up to every event the desktop had sent when this was called:
         the probe answers "state" after a round trip, behind the events that came before it."""
         self.raw.state()
-        facts = (self.adapter.fact(e) for e in self.raw.drain(0))
-        return [f for f in facts if f is not None]
+        facts = []
+        for e in self.raw.drain(0):
+            facts += self.adapter.facts(e)
+        return facts
 
     def held(self):
         """{"keys": codes, "buttons": names, "modifiers": mask} of what is held down now."""
@@ -95,6 +97,11 @@ def typed_text(facts):
 
 class Adapter:
     name = None
+
+    def facts(self, e):
+        """The facts of one probe event: none, or one, or (where a toolkit sums them) several."""
+        fact = self.fact(e)
+        return [] if fact is None else [fact]
 
     def require(self, case):
         """Skips `case` in a build without this back end, whose probe is then not built."""
@@ -267,3 +274,76 @@ class Gnome(Wayland):
         case.addCleanup(probe.stop)
         probe.wait_for(lambda e: e["type"] == "focus_in", 30)
         return ProbeFacts(probe, self)
+
+
+class Kde(Adapter):
+    """A headless KWin (1280 x 720) with the GTK 4 probe full screen."""
+
+    name = "KDE"
+    # The seat's US layout has "+" on the key of "=", with Shift.
+    plus_takes_shift = True
+    BUTTONS = {1: "left", 2: "middle", 3: "right"}
+    # The axis units of one wheel step, as GTK adds them up.
+    WHEEL_STEP = 10
+
+    def require(self, case):
+        import kde_session
+        why = kde_session.available() or (None if self.built() else "the KDE back end is not built")
+        if why:
+            case.skipTest(why)
+
+    @staticmethod
+    def built():
+        # The input method is built beside the server exactly when the back end is.
+        import kde_session
+        return os.path.exists(xsession.tool_path(xsession.SERVER_BINARY, kde_session.INPUT_METHOD))
+
+    def start_with_window(self, case):
+        import kde_session
+        kwin, server = kde_session.start_session(case)
+        probe = self.open_window(case, kwin, "input")
+        probe.received()
+        return server, kwin, probe
+
+    def start_without_window(self, case):
+        import kde_session
+        return tuple(reversed(kde_session.start_session(case)))
+
+    def open_window(self, case, kwin, title):
+        import kde_session
+        return ProbeFacts(kde_session.focused_gtk_probe(case, kwin, title), self)
+
+    def wait_until_closed(self, server, kwin):
+        wsession.wait_until(lambda: not json.loads(server.text("list_windows"))["windows"], 10,
+                            "the closed window to leave the list")
+
+    def fact(self, e):
+        kind = e["type"]
+        if kind in ("button_press", "button_release"):
+            return Button(kind == "button_press", self.BUTTONS.get(e["button"], f"button {e['button']}"),
+                          e["x"], e["y"], e["time"])
+        if kind == "motion":
+            return Motion(e["x"], e["y"], tuple(self.BUTTONS[b] for b in e["buttons"]))
+        if kind in ("key_press", "key_release"):
+            return Key(kind == "key_press", e["keysym"], tuple(e["mods"]), e["text"])
+        if kind in ("focus_in", "focus_out"):
+            return Focus(kind == "focus_in")
+        return None
+
+    def facts(self, e):
+        """A scroll event GTK may have summed from several steps: one fact per step."""
+        if e["type"] != "scroll":
+            fact = self.fact(e)
+            return [] if fact is None else [fact]
+        out = []
+        for axis, value in (("vertical", e["dy"]), ("horizontal", e["dx"])):
+            steps = round(value / self.WHEEL_STEP)
+            out += [Scroll(axis, 1 if steps > 0 else -1, e["x"], e["y"])] * abs(steps)
+        return out
+
+    def held(self, state):
+        return {"keys": state["keys_down"], "buttons": [self.BUTTONS[b] for b in state["buttons_down"]],
+                "modifiers": state["modifiers"]}
+
+    def position(self, state):
+        return state["x"], state["y"]

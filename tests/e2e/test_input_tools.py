@@ -1,13 +1,14 @@
 """The pointer and keyboard tools through the server, as a window of each back end receives
-them (an XCB client on Xvfb, an xdg-shell client and foot on a headless sway; GNOME's in
-test_gnome_input.py, so that its slower sessions run beside these); nothing stays held after
-each call or once input ends. One back end alone: `-k X11` or `-k Wayland`."""
+them (an XCB client on Xvfb, an xdg-shell client and foot on a headless sway, a GTK 4 client on
+a headless KWin; GNOME's in test_gnome_input.py, so that its slower sessions run beside these);
+nothing stays held after each call or once input ends. One back end alone: `-k X11`,
+`-k Wayland` or `-k Kde`."""
 
 import unittest
 
 import wsession
 import xsession
-from input_adapters import NOTHING_HELD, Button, Key, Motion, Scroll, Wayland, X11, typed_text
+from input_adapters import NOTHING_HELD, Button, Kde, Key, Motion, Scroll, Wayland, X11, typed_text
 from xsession import McpServer
 
 KEYSYM = {"Shift_L": 0xFFE1, "Control_L": 0xFFE3, "Super_L": 0xFFEB}
@@ -141,6 +142,25 @@ class InputToolsOnWayland(InputTools, unittest.TestCase):
 
 class ReplyFollowsTheFocusOnWayland(ReplyFollowsTheFocus, unittest.TestCase):
     backend = Wayland()
+
+
+class InputToolsOnKde(InputTools, unittest.TestCase):
+    backend = Kde()
+
+    def test_type_unicode_text(self):
+        """Text on the seat's layout goes as its keys, text beyond it through the project's input
+        method; either arrives exact in the GTK entry (single-line, so without a line break)."""
+        for text in ["Hello, World! 123 ~@#", "안녕하세요 café 😀", "Ünïcödé ✓ 中文"]:
+            self.assertEqual(self.server.text("type", text=text), f"typed {len(text)} characters")
+            self.probe.raw.wait_for(lambda e, text=text: e["type"] == "text" and e["text"] == text)
+            self.assert_nothing_held()
+            self.assertEqual(self.server.text("key", combo="ctrl+a"), "pressed ctrl+a")
+            self.assertEqual(self.server.text("key", combo="backspace"), "pressed backspace")
+            self.probe.raw.wait_for(lambda e: e["type"] == "text" and e["text"] == "")
+
+
+class ReplyFollowsTheFocusOnKde(ReplyFollowsTheFocus, unittest.TestCase):
+    backend = Kde()
 
 
 class TypingWithoutFocusOnX11(unittest.TestCase):

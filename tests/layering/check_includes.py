@@ -4,7 +4,7 @@
     main -> server -> tools -> native, image;  x11 | wayland | macos | windows -> native;  all -> json, common
     linux (the choice of back end on Linux) -> x11, wayland
     x11 | wayland -> linux/shared (what the Linux back ends share) -> native
-    gnome -> wayland, linux/dbus (the D-Bus client), linux/pipewire (screen casts), linux/shared
+    gnome | kde -> wayland, linux/dbus (the D-Bus client), linux/shared; gnome -> linux/pipewire (screen casts)
 
 main knows the server as a message handler, never the tools behind it, and the back ends only
 through native/platform.h. The neutral files of src/native itself, which every platform
@@ -25,13 +25,16 @@ ALLOWED = {
     "native/linux/pipewire": {"native/linux/pipewire", "native", "common"},
     "native/gnome": {"native/gnome", "native/wayland", "native/linux/dbus", "native/linux/pipewire",
                      "native/linux/shared", "native", "common"},
+    # KWin's scripts answer in JSON.
+    "native/kde": {"native/kde", "native/wayland", "native/linux/dbus", "native/linux/shared", "native", "json",
+                   "common"},
     "native/x11": {"native/x11", "native/linux/shared", "native", "common"},
     "native/macos": {"native/macos", "native", "common"},
     "native/windows": {"native/windows", "native", "common"},
     # The sway IPC replies are JSON; numbers are read as the JSON library reads them.
     "native/wayland": {"native/wayland", "native/linux/shared", "native", "json", "common"},
     "native/linux": {"native/linux", "native/linux/shared", "native/x11", "native/wayland", "native/gnome",
-                     "native", "common"},
+                     "native/kde", "native", "common"},
     "tools": {"tools", "native", "image", "json", "common"},
     "server": {"server", "tools", "json", "common"},
     "main": {"main", "server", "native", "json", "common"},

@@ -1,6 +1,7 @@
 // The back end of a Linux desktop, chosen once at start: a Wayland session whose compositor
 // offers the wlroots protocols gets the Wayland back end, a GNOME one (mutter's remote-desktop
-// and screen-cast services on the session bus) the GNOME back end; anything else the X11 back end,
+// and screen-cast services on the session bus) the GNOME back end, one with KWin on the session
+// bus the KDE back end (CMake's ZELVAN_GNOME, ZELVAN_KDE); anything else the X11 back end,
 // which refuses to pretend inside a Wayland session (see xwayland_guard.h). A build with one
 // back end only (CMake's ZELVAN_X11 and ZELVAN_WAYLAND) serves every session with that one.
 #include <cstdlib>
@@ -21,6 +22,9 @@
 #include "native/gnome/gnome_connection.h"
 #include "native/gnome/gnome_desktop.h"
 #endif
+#if ZELVAN_WITH_KDE
+#include "native/kde/kde_desktop.h"
+#endif
 
 namespace zelvan {
 namespace {
@@ -29,6 +33,17 @@ namespace {
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
+}
+#endif
+
+#if ZELVAN_WITH_WAYLAND
+// The KDE back end for a compositor that answered without the wlroots protocols while KWin is
+// on the session bus; none otherwise.
+std::unique_ptr<Desktop> usable_kde_desktop([[maybe_unused]] std::shared_ptr<wayland::Connection>& connection) {
+#if ZELVAN_WITH_KDE
+  if (kde::kwin_on_session_bus()) return kde::make_kde_desktop(std::move(connection));
+#endif
+  return nullptr;
 }
 #endif
 
@@ -45,6 +60,9 @@ std::unique_ptr<Desktop> usable_wayland_desktop(WaylandSituation& situation) {
 #if ZELVAN_WITH_GNOME
   if (session && gnome::gnome_services_on_session_bus()) return gnome::make_gnome_desktop();
 #endif
+  if (session) {
+    if (auto kde = usable_kde_desktop(connection)) return kde;
+  }
   situation.compositor_without_protocols = session.has_value();
   if (!session) situation.wayland_failure = session.error();
   // A compositor that is down at start, with no X display named either, is waited for: the
@@ -70,7 +88,10 @@ std::unique_ptr<Desktop> make_platform_desktop() {
   // keyboard before clients bind it. An X session is then one without a compositor: the tools
   // fail as while a compositor is down ("cannot connect to Wayland display wayland-0").
   auto connection = std::make_shared<wayland::Connection>();
-  (void)connection->session();
+  auto session = connection->session();
+  if (session && !wayland::offers_wlroots_protocols((*session)->interfaces())) {
+    if (auto kde = usable_kde_desktop(connection)) return kde;
+  }
   return wayland::make_wayland_desktop(std::move(connection));
 #endif
 }

@@ -19,6 +19,9 @@ namespace zelvan::wayland {
 
 namespace {
 
+// Far above any real keymap (a full layout is some 60 KiB); a larger one is taken as none.
+constexpr std::uint32_t kMaxKeymapBytes = 4u << 20;
+
 template <typename T>
 T* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface,
         std::uint32_t offered, std::uint32_t wanted) {
@@ -115,16 +118,19 @@ struct SessionCallbacks {
   static void seat_name(void*, wl_seat*, const char*) {}
 
   static void keymap(void* data, wl_keyboard*, std::uint32_t format, int fd, std::uint32_t size) {
-    // The name comes first in the text (xkbcommon writes the keycodes section first), so the
-    // head is all that is read of it.
-    std::array<char, 512> head{};
-    ssize_t got = 0;
-    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
-      got = pread(fd, head.data(), std::min<std::size_t>(head.size(), size), 0);
+    auto* session = static_cast<Session*>(data);
+    std::string text;
+    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size <= kMaxKeymapBytes) {
+      text.resize(size);
+      const ssize_t got = pread(fd, text.data(), size, 0);
+      text.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+      // The size counts a terminating NUL.
+      while (!text.empty() && text.back() == '\0') text.pop_back();
     }
     close(fd);
-    static_cast<Session*>(data)->seat_keymap_name_ =
-        keycodes_name(std::string_view(head.data(), static_cast<std::size_t>(std::max<ssize_t>(got, 0))));
+    session->seat_keymap_name_ = keycodes_name(text);
+    session->seat_keymap_text_ = std::move(text);
+    ++session->seat_keymaps_;
   }
   static void keyboard_enter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
   static void keyboard_leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
@@ -237,6 +243,7 @@ Session::~Session() {
   // Disconnecting then releases what the compositor holds for us, the virtual devices with
   // their pressed keys and buttons among them.
   shm_buffer_.reset();
+  for (auto& destroy : on_close_) destroy();
   for (wl_callback* callback : pending_syncs_) wl_callback_destroy(callback);
   for (auto& toplevel : toplevels_) zwlr_foreign_toplevel_handle_v1_destroy(toplevel->handle);
   for (auto& output : outputs_) {
@@ -267,6 +274,7 @@ std::vector<OutputRecord> Session::output_records() const {
 
 void Session::add_global(std::uint32_t name, std::string_view interface, std::uint32_t version) {
   interfaces_.emplace_back(interface);
+  announced_.push_back({name, std::string(interface), version});
   if (interface == wl_output_interface.name) {
     auto output = std::make_unique<Output>();
     output->session = this;
@@ -306,6 +314,7 @@ void Session::add_global(std::uint32_t name, std::string_view interface, std::ui
 }
 
 void Session::remove_global(std::uint32_t name) {
+  std::erase_if(announced_, [&](const AnnouncedGlobal& global) { return global.name == name; });
   // Only outputs come and go in practice; a manager that went away is found on its next use.
   output_changes_ += std::erase_if(outputs_, [&](const std::unique_ptr<Output>& output) {
     if (output->global_name != name) return false;

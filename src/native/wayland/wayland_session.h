@@ -85,6 +85,13 @@ struct Globals {
   zwlr_foreign_toplevel_manager_v1* toplevel_manager = nullptr;
 };
 
+// A global as the registry announced it.
+struct AnnouncedGlobal {
+  std::uint32_t name = 0;
+  std::string interface;
+  std::uint32_t version = 0;
+};
+
 class Session {
  public:
   // Takes `display`, connected to `display_name`, binds the globals and waits until the
@@ -101,6 +108,11 @@ class Session {
   const Globals& globals() const { return globals_; }
   // The interface names the compositor announced, as it announced them.
   const std::vector<std::string>& interfaces() const { return interfaces_; }
+  // The same with their names and versions, for a back end that binds globals of its own.
+  const std::vector<AnnouncedGlobal>& announced_globals() const { return announced_; }
+  wl_registry* registry() const { return registry_; }
+  // Runs `destroy` before the connection closes: for the proxies a back end bound itself.
+  void on_close(std::function<void()> destroy) { on_close_.push_back(std::move(destroy)); }
   const std::vector<std::unique_ptr<Output>>& outputs() const { return outputs_; }
   // The outputs' records, in announcement order.
   std::vector<OutputRecord> output_records() const;
@@ -116,6 +128,10 @@ class Session {
   // what clients read keys with: the keymap of the keyboard typed on last. Empty before the
   // seat announced one, or when it has no keyboard.
   const std::string& seat_keymap_name() const { return seat_keymap_name_; }
+  // That keymap in XKB's text form, and how many the seat announced: a back end that types
+  // with the seat's own keymap looks its keys up there.
+  const std::string& seat_keymap_text() const { return seat_keymap_text_; }
+  std::uint64_t seat_keymaps() const { return seat_keymaps_; }
 
   // Counts the connections one Connection made, so that state tied to a compositor can tell
   // a reconnect from the session it was built on.
@@ -161,6 +177,8 @@ class Session {
   std::string display_name_;
   Globals globals_;
   std::vector<std::string> interfaces_;
+  std::vector<AnnouncedGlobal> announced_;
+  std::vector<std::function<void()>> on_close_;
   std::vector<std::unique_ptr<Output>> outputs_;
   std::vector<std::unique_ptr<Toplevel>> toplevels_;
   std::unique_ptr<ShmBuffer> shm_buffer_;
@@ -170,6 +188,8 @@ class Session {
   zwp_virtual_keyboard_v1* keyboard_ = nullptr;
   wl_keyboard* seat_keyboard_ = nullptr;  // only its keymap announcements are read
   std::string seat_keymap_name_;
+  std::string seat_keymap_text_;
+  std::uint64_t seat_keymaps_ = 0;
   std::uint32_t* next_id_ = nullptr;
   std::uint64_t activations_ = 0;
   std::uint64_t output_changes_ = 0;
