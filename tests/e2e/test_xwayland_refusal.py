@@ -1,5 +1,5 @@
 """The X11 back end inside a Wayland session whose compositor has none of the wlroots
-protocols (weston stands in for GNOME and KDE): through Xwayland it would see and drive only
+protocols, neither GNOME's nor KDE's (weston): through Xwayland it would see and drive only
 X windows, so every tool refuses with a text that names the situation, and the permissions
 report says so. An X display of its own still works beside such a compositor."""
 
@@ -11,8 +11,10 @@ import wsession
 import xsession
 from xsession import McpServer, XServer
 
-NOT_YET = ("GNOME and KDE Wayland sessions are not supported yet; an X11 session works, and so do Wayland "
-           "compositors with the wlroots protocols (sway, Hyprland, river, Wayfire, labwc)")
+# What works instead, in the default build, which has the GNOME and KDE back ends.
+NOT_YET = ("An X11 session works, and so do GNOME on Wayland (mutter's remote-desktop and screen-cast services), "
+           "KDE Plasma on Wayland (KWin on the session bus), and Wayland compositors with the wlroots protocols "
+           "(sway, Hyprland, river, Wayfire, labwc)")
 
 
 class XwaylandRefusal(unittest.TestCase):

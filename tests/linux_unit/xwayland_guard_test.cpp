@@ -50,6 +50,21 @@ TEST(XwaylandGuard, RefusesOnlyWhereTheToolsWouldSeeXwaylandAlone) {
                    "server needs. ") + kNotYet},
   };
   for (const auto& c : cases) EXPECT_EQ(xwayland_refusal(c.situation, c.outputs), c.refusal) << c.what;
+
+  // With GNOME's and KDE's back ends built, the texts say those desktops work instead.
+  WaylandSituation other_compositor{"", "wayland-0", true, ""};
+  other_compositor.with_gnome_back_end = true;
+  other_compositor.with_kde_back_end = true;
+  EXPECT_EQ(xwayland_refusal(other_compositor, std::nullopt),
+            "the compositor of Wayland display wayland-0 offers none of the wlroots protocols this server needs. "
+            "An X11 session works, and so do GNOME on Wayland (mutter's remote-desktop and screen-cast services), "
+            "KDE Plasma on Wayland (KWin on the session bus), and Wayland compositors with the wlroots protocols "
+            "(sway, Hyprland, river, Wayfire, labwc)");
+  other_compositor.with_kde_back_end = false;
+  EXPECT_EQ(xwayland_refusal(other_compositor, std::nullopt),
+            "the compositor of Wayland display wayland-0 offers none of the wlroots protocols this server needs. "
+            "An X11 session works, and so do GNOME on Wayland (mutter's remote-desktop and screen-cast services), "
+            "and Wayland compositors with the wlroots protocols (sway, Hyprland, river, Wayfire, labwc)");
   EXPECT_TRUE(is_xwayland_output_name("XWAYLAND12"));
   EXPECT_FALSE(is_xwayland_output_name("xwayland0"));
 }

@@ -77,6 +77,8 @@ std::unique_ptr<Desktop> usable_wayland_desktop(WaylandSituation& situation) {
 std::unique_ptr<Desktop> make_platform_desktop() {
 #if ZELVAN_WITH_X11
   WaylandSituation situation{environment("DISPLAY"), environment("WAYLAND_DISPLAY"), false, ""};
+  situation.with_gnome_back_end = ZELVAN_WITH_GNOME;
+  situation.with_kde_back_end = ZELVAN_WITH_KDE;
 #if ZELVAN_WITH_WAYLAND
   if (auto wayland = usable_wayland_desktop(situation)) return wayland;
 #else

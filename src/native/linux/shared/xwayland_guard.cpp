@@ -6,9 +6,19 @@
 namespace zelvan {
 namespace {
 
-constexpr const char* kNotYet =
-    "GNOME and KDE Wayland sessions are not supported yet; an X11 session works, and so do "
-    "Wayland compositors with the wlroots protocols (sway, Hyprland, river, Wayfire, labwc)";
+// What works instead, with the desktops this build has back ends for.
+std::string what_works(const WaylandSituation& situation) {
+  constexpr const char* kWlroots =
+      "Wayland compositors with the wlroots protocols (sway, Hyprland, river, Wayfire, labwc)";
+  if (!situation.with_gnome_back_end && !situation.with_kde_back_end) {
+    return std::string("GNOME and KDE Wayland sessions are not supported yet; an X11 session works, and so do ") +
+           kWlroots;
+  }
+  std::string works = "An X11 session works, and so do ";
+  if (situation.with_gnome_back_end) works += "GNOME on Wayland (mutter's remote-desktop and screen-cast services), ";
+  if (situation.with_kde_back_end) works += "KDE Plasma on Wayland (KWin on the session bus), ";
+  return works + "and " + kWlroots;
+}
 
 // How long a verdict serves the operations after it: a tool's calls come within milliseconds
 // of each other, and an X display is not replaced that fast.
@@ -111,21 +121,21 @@ std::optional<std::string> xwayland_refusal(const WaylandSituation& situation,
   if (xwayland && situation.compositor_without_protocols) {
     return "X display " + situation.x_display + " is Xwayland inside a Wayland session (Wayland display " +
            situation.wayland_display + ") whose compositor offers none of the wlroots protocols, and " +
-           "through Xwayland this server would see and drive only X windows. " + kNotYet;
+           "through Xwayland this server would see and drive only X windows. " + what_works(situation);
   }
   if (xwayland && !situation.wayland_failure.empty()) {
     return "X display " + situation.x_display + " is Xwayland inside a Wayland session, and through it " +
            "this server would see and drive only X windows; the session's compositor could not be reached (" +
-           situation.wayland_failure + "). " + kNotYet;
+           situation.wayland_failure + "). " + what_works(situation);
   }
   if (xwayland) {
     return "X display " + situation.x_display + " is Xwayland inside a Wayland session, and through it " +
            "this server would see and drive only X windows. Give the server the session's WAYLAND_DISPLAY " +
-           "(and SWAYSOCK under sway) in its environment. " + kNotYet;
+           "(and SWAYSOCK under sway) in its environment. " + what_works(situation);
   }
   if (!x_outputs && situation.compositor_without_protocols) {
     return "the compositor of Wayland display " + situation.wayland_display +
-           " offers none of the wlroots protocols this server needs. " + kNotYet;
+           " offers none of the wlroots protocols this server needs. " + what_works(situation);
   }
   return std::nullopt;
 }

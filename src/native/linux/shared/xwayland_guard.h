@@ -26,6 +26,9 @@ struct WaylandSituation {
   std::string wayland_failure;
   // The server was built without its Wayland back end, so the compositor was not asked.
   bool without_wayland_back_end = false;
+  // The GNOME and KDE back ends this build has, for the texts that say what works instead.
+  bool with_gnome_back_end = false;
+  bool with_kde_back_end = false;
 };
 
 // Xwayland names its RandR outputs "XWAYLAND0", "XWAYLAND1" and so on.
