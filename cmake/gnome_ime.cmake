@@ -23,12 +23,7 @@ add_executable(zelvan-desktop-ibus-engine
   src/native/gnome/ibus_engine/main.cpp)
 target_link_libraries(zelvan-desktop-ibus-engine PRIVATE zelvan_gnome_ime zelvan_ibus_engine_state PkgConfig::IBUS)
 set_target_properties(zelvan-desktop-ibus-engine PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-if(ZELVAN_GLIBC_COMPAT)
-  target_link_libraries(zelvan-desktop-ibus-engine PRIVATE zelvan_glibc_compat)
-endif()
-if(ZELVAN_STATIC_ARCHIVES)
-  target_link_options(zelvan-desktop-ibus-engine PRIVATE -static-libstdc++ -static-libgcc)
-endif()
+zelvan_program_link_rules(zelvan-desktop-ibus-engine)
 
 include(GNUInstallDirs)
 install(TARGETS zelvan-desktop-ibus-engine RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/zelvan-desktop)

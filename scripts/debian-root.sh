@@ -26,10 +26,11 @@ foreign=false
 # What the build needs from the root: the C library and the unwinder of its GCC (whose
 # archive predates glibc 2.35's _dl_find_object), the Wayland and xkbcommon client libraries
 # with headers, XCB as static archives with headers; for the GNOME back end PipeWire's headers
-# (the library itself is loaded at run time) and IBus, which only the engine helper links.
+# (the library itself is loaded at run time) and IBus, which only the engine helper links; for
+# the KDE back end Plasma's protocol files.
 packages=(libc6-dev libgcc-10-dev libwayland-dev libxkbcommon-dev wayland-protocols
   libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-xinerama0-dev
-  libpipewire-0.3-dev libibus-1.0-dev)
+  libpipewire-0.3-dev libibus-1.0-dev plasma-wayland-protocols)
 # libdeflate and zlib, whose code makes the screenshots' PNG, are this machine's, as in every
 # other build: the same bytes at the same speed (with Debian 11's libdeflate 1.7 and zlib
 # 1.2.11 a busy 1280 x 800 desktop's PNG came out 4 % larger, and screenshots 5-11 % slower).
