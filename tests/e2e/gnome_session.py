@@ -67,16 +67,6 @@ show-screenshot-ui=@as []
 """
 
 
-def ensure_passwd_entry():
-    """The spare uid's passwd and group entries, added once (as root)."""
-    for path, line in (("/etc/group", f"{GNOME_USER}:x:{GNOME_UID}:\n"),
-                       ("/etc/passwd", f"{GNOME_USER}:x:{GNOME_UID}:{GNOME_UID}:zelvan tests:/nonexistent:"
-                                       "/usr/sbin/nologin\n")):
-        with open(path, "r+", encoding="utf-8") as f:
-            if not any(entry.split(":")[2:3] == [str(GNOME_UID)] for entry in f.read().splitlines()):
-                f.write(line)
-
-
 def available():
     """Why no GNOME session can run here, or None."""
     for program in ("gnome-shell", "dbus-run-session", "dbus-daemon", "pipewire", "wireplumber", "unshare", "gdbus"):
@@ -93,7 +83,7 @@ class GnomeShell(wsession.SessionProcess):
     def __init__(self, size=SIZE, before_shell=None):
         """`before_shell(self)`, if given, runs once the home and settings exist, before the shell
         starts (as a user's one-time set-up runs before their next login)."""
-        ensure_passwd_entry()
+        wsession.ensure_passwd_entry(GNOME_UID, GNOME_USER)
         self.runtime = wsession.Runtime(uid=GNOME_UID, prefix="zelvan-gnome-")
         root = self.runtime.root
         self.display = "wayland-0"

@@ -34,16 +34,6 @@ KWIN = "/usr/bin/kwin_wayland"
 INPUT_METHOD = "zelvan-desktop-kde-input-method"
 
 
-def ensure_passwd_entry():
-    """The spare uid's passwd and group entries, added once (as root)."""
-    for path, line in (("/etc/group", f"{KDE_USER}:x:{KDE_UID}:\n"),
-                       ("/etc/passwd", f"{KDE_USER}:x:{KDE_UID}:{KDE_UID}:zelvan tests:/nonexistent:"
-                                       "/usr/sbin/nologin\n")):
-        with open(path, "r+", encoding="utf-8") as f:
-            if not any(entry.split(":")[2:3] == [str(KDE_UID)] for entry in f.read().splitlines()):
-                f.write(line)
-
-
 def available():
     """Why no KDE session can run here, or None."""
     for program in ("kwin_wayland", "dbus-run-session", "dbus-daemon", "unshare", "nsenter", "gdbus"):
@@ -58,7 +48,7 @@ class KWin(wsession.SessionProcess):
     """The whole session; `server()` starts the server under test inside it."""
 
     def __init__(self, server_binary, size=SIZE, setup=True, input_method=True):
-        ensure_passwd_entry()
+        wsession.ensure_passwd_entry(KDE_UID, KDE_USER)
         self.runtime = wsession.Runtime(uid=KDE_UID, prefix="zelvan-kde-")
         root = self.runtime.root
         self.display = "wayland-0"

@@ -37,6 +37,16 @@ def wait_until(condition, timeout, what):
         time.sleep(0.01)
 
 
+def ensure_passwd_entry(uid, user):
+    """A spare uid's passwd and group entries, added once (as root): dbus-daemon refuses a uid
+    without one."""
+    for path, line in (("/etc/group", f"{user}:x:{uid}:\n"),
+                       ("/etc/passwd", f"{user}:x:{uid}:{uid}:zelvan tests:/nonexistent:/usr/sbin/nologin\n")):
+        with open(path, "r+", encoding="utf-8") as f:
+            if not any(entry.split(":")[2:3] == [str(uid)] for entry in f.read().splitlines()):
+                f.write(line)
+
+
 def as_spare_user(argv, uid=SPARE_UID):
     """`argv` run as the spare uid when we are root, as ourselves otherwise."""
     if os.geteuid() != 0:

@@ -57,12 +57,12 @@ std::unique_ptr<Desktop> usable_wayland_desktop(WaylandSituation& situation) {
   if (session && wayland::offers_wlroots_protocols((*session)->interfaces())) {
     return wayland::make_wayland_desktop(std::move(connection));
   }
+  // GNOME and KDE are told by their services on the session bus, also when the compositor was
+  // too busy to answer in time: a slow start must not leave the process on the wrong back end.
 #if ZELVAN_WITH_GNOME
-  if (session && gnome::gnome_services_on_session_bus()) return gnome::make_gnome_desktop();
+  if (gnome::gnome_services_on_session_bus()) return gnome::make_gnome_desktop();
 #endif
-  if (session) {
-    if (auto kde = usable_kde_desktop(connection)) return kde;
-  }
+  if (auto kde = usable_kde_desktop(connection)) return kde;
   situation.compositor_without_protocols = session.has_value();
   if (!session) situation.wayland_failure = session.error();
   // A compositor that is down at start, with no X display named either, is waited for: the
