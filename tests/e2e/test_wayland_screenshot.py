@@ -82,7 +82,15 @@ class TwoOutputs(unittest.TestCase):
         # once its new buffer is committed, and its round trip after that has reached sway.
         self.right.wait_for(lambda e: e["type"] == "configure" and e["width"] == 640, 10)
         self.right.state()
-        info, pixel = self.screenshot(display=1)
+        # sway may still show the output's background for a frame after the rescale: the next
+        # screenshots are awaited until the probe's pattern is in them, then checked in full.
+        def pattern_shown():
+            shot = self.screenshot(display=1)
+            first = self.right.ready["squares"][0]
+            factor = shot[0]["width"] / shot[0]["screen_size"][0]
+            centre = ((first["x"] + first["size"] / 2) * factor, (first["y"] + first["size"] / 2) * factor)
+            return shot if shot[1](int(centre[0]), int(centre[1])) == rgb(first["rgb"]) else None
+        info, pixel = wsession.wait_until(pattern_shown, 10, "the pattern at scale 2")
         self.assertEqual((info["screen_origin"], info["screen_size"], info["device_scale_factor"]),
                          ([2560, 0], [640, 400], 2.0))
         self.assertEqual((info["physical_width"], info["physical_height"], info["width"], info["height"]),
