@@ -14,8 +14,8 @@ import xsession
 from xsession import McpServer
 
 NAME = "wayland-unanswered"
-NO_ANSWER = f"cannot list displays: the compositor of Wayland display {NAME} did not answer within 2000 ms"
-# A guard against a hang, not a measure: the slowest right answer takes the 2 s limit.
+NO_ANSWER = f"cannot list displays: the compositor of Wayland display {NAME} did not answer within 5000 ms"
+# A guard against a hang, not a measure: the slowest right answer takes the 5 s limit.
 GUARD = 30
 
 

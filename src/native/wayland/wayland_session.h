@@ -33,8 +33,9 @@ namespace zelvan::wayland {
 class Session;
 
 // How long the compositor gets to answer a round trip before it counts as hung, and to take
-// a new connection.
-inline constexpr std::chrono::milliseconds kAnswerLimit{2000};
+// a new connection. A compositor answers in milliseconds; one that renders in software (KWin
+// on a machine without a GPU) was seen to take over 2 s while two loaded cores drew its frames.
+inline constexpr std::chrono::milliseconds kAnswerLimit{5000};
 
 // "the compositor of Wayland display {name} did not answer within {limit} ms"
 std::string no_answer_text(const std::string& display_name, std::chrono::milliseconds limit);
