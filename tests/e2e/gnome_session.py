@@ -69,12 +69,8 @@ show-screenshot-ui=@as []
 
 def available():
     """Why no GNOME session can run here, or None."""
-    for program in ("gnome-shell", "dbus-run-session", "dbus-daemon", "pipewire", "wireplumber", "unshare", "gdbus"):
-        if shutil.which(program) is None:
-            return f"{program} is not installed"
-    if os.geteuid() != 0:
-        return "the GNOME session runs as a spare uid, which needs root"
-    return None
+    return wsession.why_no_spare_uid_session(
+        ("gnome-shell", "dbus-run-session", "dbus-daemon", "pipewire", "wireplumber", "unshare", "gdbus"), "GNOME")
 
 
 class GnomeShell(wsession.SessionProcess):

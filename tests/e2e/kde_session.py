@@ -13,12 +13,10 @@ launcher: it starts KWin, restarts it when asked on its command pipe, and ends w
 """
 
 import os
-import queue
 import shutil
 import signal
 import subprocess
 import sys
-import threading
 from pathlib import Path
 
 import gnome_session
@@ -36,12 +34,8 @@ INPUT_METHOD = "zelvan-desktop-kde-input-method"
 
 def available():
     """Why no KDE session can run here, or None."""
-    for program in ("kwin_wayland", "dbus-run-session", "dbus-daemon", "unshare", "nsenter", "gdbus"):
-        if shutil.which(program) is None:
-            return f"{program} is not installed"
-    if os.geteuid() != 0:
-        return "the KDE session runs as a spare uid, which needs root"
-    return None
+    return wsession.why_no_spare_uid_session(
+        ("kwin_wayland", "dbus-run-session", "dbus-daemon", "unshare", "nsenter", "gdbus"), "KDE")
 
 
 class KWin(wsession.SessionProcess):
@@ -196,11 +190,7 @@ class GtkProbe(xsession.Probe, wsession.SessionProcess):
         xsession._Process.__init__(self, kwin.inside_argv(["/usr/bin/python3", script, title]), env=env,
                                    cwd=kwin.runtime.home, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    text=True, encoding="utf-8")
-        self.events = queue.Queue()
-        self.seen = []
-        self.pending = []
-        threading.Thread(target=self._pump, daemon=True).start()
-        self.ready = self.wait_for(lambda e: e["type"] == "ready", 30)
+        self._collect_events()
 
 
 def focused_gtk_probe(case, kwin, title="zelvan gtk probe"):

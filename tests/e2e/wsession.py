@@ -10,11 +10,9 @@ checkout lies (a clone in root's home or in a 0700 folder is closed to it).
 
 import json
 import os
-import queue
 import shutil
 import subprocess
 import tempfile
-import threading
 import time
 from pathlib import Path
 
@@ -35,6 +33,16 @@ def wait_until(condition, timeout, what):
         if time.monotonic() > deadline:
             raise AssertionError(f"timed out waiting for {what}")
         time.sleep(0.01)
+
+
+def why_no_spare_uid_session(programs, desktop):
+    """Why a session of `desktop` as a spare uid cannot run here (a program missing, not root), or None."""
+    for program in programs:
+        if shutil.which(program) is None:
+            return f"{program} is not installed"
+    if os.geteuid() != 0:
+        return f"the {desktop} session runs as a spare uid, which needs root"
+    return None
 
 
 def ensure_passwd_entry(uid, user):
@@ -228,11 +236,7 @@ class Probe(xsession.Probe, SessionProcess):
         argv += ["--fullscreen"] if fullscreen else []
         SessionProcess.__init__(self, sway.runtime, argv, env=sway.runtime.client_env(sway.display),
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, encoding="utf-8")
-        self.events = queue.Queue()
-        self.seen = []
-        self.pending = []
-        threading.Thread(target=self._pump, daemon=True).start()
-        self.ready = self.wait_for(lambda e: e["type"] == "ready", 30)
+        self._collect_events()
 
 
 class Foot(SessionProcess):

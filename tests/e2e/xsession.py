@@ -160,12 +160,16 @@ class Probe(_Process):
                 argv.append(flag)
         super().__init__(argv, env=server.env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          text=True, encoding="utf-8")
+        self._collect_events()
+        self.window = self.ready["window"]
+
+    def _collect_events(self):
+        """Collects the started probe's JSON lines in the background until its "ready" line."""
         self.events = queue.Queue()
         self.seen = []
         self.pending = []
         threading.Thread(target=self._pump, daemon=True).start()
         self.ready = self.wait_for(lambda e: e["type"] == "ready", 30)
-        self.window = self.ready["window"]
 
     def _pump(self):
         for line in self.proc.stdout:
